@@ -1,0 +1,136 @@
+// The options and video settings played through the keyboard on a 1920 x 1080 screen whose adapter lists three
+// sizes (GRINDLOW_D3D9_MODES): the music heard in the mix follows its volume at once, turning the CRT effect off
+// sharpens the picture, and a resolution applied in the video settings is the window's size at the next start.
+#include "Tests/Code/System/Play/FrontEndPlay.h"
+// After it: Xutil's image accessors.
+#include <X11/Xutil.h>
+
+namespace {
+
+class OptionsPlay : public FrontEndPlay {
+ protected:
+  std::string screen() const override { return "1920x1080x24"; }
+  std::vector<std::string> environment(const std::string& wav) const override {
+    std::vector<std::string> env = FrontEndPlay::environment(wav);
+    env.push_back("GRINDLOW_D3D9_MODES=1920x1080,1600x900,1280x720");
+    return env;
+  }
+
+  // From the title into the options, whose first row (the music volume) has the focus.
+  void openOptions() {
+    ASSERT_TRUE(pressUntilHeard(XK_Return, gc_dCOIN_HZ)) << "the title took no start press\n" << m_game.out();
+    ASSERT_TRUE(pressUntilHeard(XK_Down, gc_dMOVE_HZ)) << "no move to the options entry\n" << m_report;
+    ASSERT_TRUE(pressUntilHeard(XK_Return, gc_dACCEPT_HZ, 1)) << "the options entry was not accepted\n" << m_report;
+    ASSERT_TRUE(mixOn(static_cast<size_t>(m_tap.rate()) / 2));
+  }
+  void presses(KeySym key, int iCount) {
+    for (int i = 0; i < iCount; ++i) ASSERT_TRUE(pressUntilHeard(key, gc_dMOVE_HZ, 1)) << key << " " << i << m_report;
+  }
+  // The mix's loudness over the next second.
+  double nextSecondRms() {
+    const size_t uiSecond = static_cast<size_t>(m_tap.rate());
+    return mixOn(uiSecond) ? m_tap.rms(m_tap.frames() - uiSecond, uiSecond) : 0.0;
+  }
+  // The game's window: the one viewable window on the server.
+  Window gameWindow(XWindowAttributes* pAttributes) {
+    Window root = 0, parent = 0, found = 0;
+    Window* pChildren = nullptr;
+    unsigned int uiCount = 0;
+    XQueryTree(m_pX, DefaultRootWindow(m_pX), &root, &parent, &pChildren, &uiCount);
+    for (unsigned int i = 0; i < uiCount; ++i) {
+      if (XGetWindowAttributes(m_pX, pChildren[i], pAttributes) && pAttributes->map_state == IsViewable) {
+        found = pChildren[i];
+      }
+    }
+    if (pChildren != nullptr) XFree(pChildren);
+    return found;
+  }
+  // The share of the window's pixels (every other one of every third row) equal to the pixel below: high for the
+  // plain picture scaled up, low under the CRT effect's blur, scanlines and mask.
+  double sameAsBelow() {
+    XWindowAttributes attributes{};
+    const Window window = gameWindow(&attributes);
+    XImage* pImage = XGetImage(m_pX, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (pImage == nullptr) return -1.0;
+    int iSame = 0, iAll = 0;
+    for (int y = 0; y + 1 < attributes.height; y += 3) {
+      for (int x = 0; x < attributes.width; x += 2, ++iAll) {
+        iSame += XGetPixel(pImage, x, y) == XGetPixel(pImage, x, y + 1) ? 1 : 0;
+      }
+    }
+    XDestroyImage(pImage);
+    return static_cast<double>(iSame) / std::max(iAll, 1);
+  }
+  // Waits (on the mix's clock, for at most five seconds of it) until the stored profile holds the words at the
+  // block offset; the saves run on a thread of their own. The words last read.
+  std::vector<int32_t> waitForStored(std::streamoff iOffset, const std::vector<int32_t>& expected) {
+    std::vector<int32_t> words(expected.size());
+    for (int i = 0; i < 50 && words != expected; ++i) {
+      std::ifstream file(m_dir + "/store/remote/USR-DATAs", std::ios::binary);
+      file.seekg(iOffset);
+      file.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+      if (!mixOn(static_cast<size_t>(m_tap.rate()) / 10)) break;
+    }
+    return words;
+  }
+  int quitGame(CProcess* pGame) {
+    kill(pGame->pid(), SIGTERM);
+    return pGame->finish();
+  }
+};
+
+// Music 80 -> 0 -> 40 on the options' first row, each step heard as a move; then CRT off, three rows down; back
+// (Esc) saves the profile and returns to the main menu.
+TEST_F(OptionsPlay, MusicVolumeIsHeardAtOnceAndTheCrtEffectTurnsOff) {
+  openOptions();
+  const double dAt80 = nextSecondRms();
+  ASSERT_GT(dAt80, 0.005) << "the menu music is playing";
+  presses(XK_Left, 8);
+  const double dAt0 = nextSecondRms();
+  presses(XK_Right, 4);
+  const double dAt40 = nextSecondRms();
+  EXPECT_LT(dAt0, dAt80 * 0.05) << dAt0 << " against " << dAt80;
+  EXPECT_NEAR(dAt40 / dAt80, 0.5, 0.15) << dAt40 << " against " << dAt80;
+  presses(XK_Down, 3);
+  const double dCrtOn = sameAsBelow();
+  ASSERT_TRUE(pressUntilHeard(XK_Return, gc_dACCEPT_HZ, 1)) << "the CRT row took no press\n" << m_report;
+  ASSERT_TRUE(mixOn(static_cast<size_t>(m_tap.rate()) / 5));
+  const double dCrtOff = sameAsBelow();
+  EXPECT_GT(dCrtOff, dCrtOn + 0.15) << "equal vertical neighbours: " << dCrtOn << " with the effect, " << dCrtOff
+                                    << " without";
+  ASSERT_TRUE(pressUntilHeard(XK_Escape, gc_dACCEPT_HZ, 1)) << "the options did not take back\n" << m_report;
+  EXPECT_EQ(waitForStored(2536, {40, 80, 80, 0}), (std::vector<int32_t>{40, 80, 80, 0})) << "saved on leaving";
+  ASSERT_TRUE(pressUntilHeard(XK_Down, gc_dMOVE_HZ)) << "back on the main menu\n" << m_report;
+  const int iStatus = quitGame(&m_game);
+  EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus);
+}
+
+// The window opens at the widescreen size picked for the desktop (1600 x 900); 1280 x 720 windowed, applied in
+// the video settings (up from the first options row, then one entry down the list and six rows to Apply), is the
+// size of the window the next start opens.
+TEST_F(OptionsPlay, AppliedResolutionOpensTheNextStart) {
+  XWindowAttributes attributes{};
+  ASSERT_NE(gameWindow(&attributes), 0u);
+  EXPECT_EQ(attributes.width, 1600);
+  EXPECT_EQ(attributes.height, 900);
+  openOptions();
+  presses(XK_Up, 1);
+  ASSERT_TRUE(pressUntilHeard(XK_Return, gc_dACCEPT_HZ, 1)) << "video settings not accepted\n" << m_report;
+  ASSERT_TRUE(mixOn(static_cast<size_t>(m_tap.rate()) / 2));
+  presses(XK_Right, 1);
+  presses(XK_Down, 6);
+  ASSERT_TRUE(pressUntilHeard(XK_Return, gc_dACCEPT_HZ, 1)) << "Apply not accepted\n" << m_report;
+  EXPECT_EQ(waitForStored(2564, {1280, 720, 60, 1, 2}), (std::vector<int32_t>{1280, 720, 60, 1, 2}));
+  EXPECT_EQ(quitGame(&m_game), 0);
+
+  CProcess next;
+  ASSERT_TRUE(next.start({KV_GAME_PATH}, KV_DATA_ROOT, environment(m_dir + "/mix2.wav")));
+  ASSERT_TRUE(next.readUntil(", windowed")) << statusText(next.finish()) << "\n" << next.out();
+  EXPECT_NE(next.out().find("running at 1280 x 720, windowed"), std::string::npos) << next.out();
+  ASSERT_NE(gameWindow(&attributes), 0u);
+  EXPECT_EQ(attributes.width, 1280);
+  EXPECT_EQ(attributes.height, 720);
+  EXPECT_EQ(quitGame(&next), 0);
+}
+
+}  // namespace
