@@ -23,3 +23,14 @@ function(grindlow_tool_program out_var tool)
   endif()
   set(${out_var} "${program}" PARENT_SCOPE)
 endfunction()
+
+# grindlow_tool_path(<var> <tool>)
+# Sets <var> to the path of the program grindlow_tool_program names, for tests that make data with it as they run
+# (not the tool's own tests, which run this build's).
+function(grindlow_tool_path out_var tool)
+  grindlow_tool_program(program ${tool})
+  if(program STREQUAL tool)
+    set(program "$<TARGET_FILE:${tool}>")
+  endif()
+  set(${out_var} "${program}" PARENT_SCOPE)
+endfunction()
