@@ -4,7 +4,7 @@
 // PLN plain, CMP compressed, ENC encrypted, BTH compressed and encrypted. BM_Engine_<Kind>Read reads every
 // entry with ClMagFileIO open, allocReadBuffers, read and close, the data file on disk (warm in the page cache
 // after the first round). BM_Baseline_<Kind>Read reads the same stored bytes with pread into buffers allocated
-// once (on a cache line, as the engine's are) and runs Crypto++ and zlib on them directly. Each iteration goes
+// once (on a page, as the engine's long reads are) and runs Crypto++ and zlib on them directly. Each iteration goes
 // through the entries from a place of its own (wrapping round), and both sides compare every entry they read with
 // the bytes packed for the entry that iteration was to read at that point (one memcmp each, untimed). The aim is the
 // engine at 0.9 of the baseline's throughput or better (a time ratio of 1.11 at most). GRINDLOW_BENCH_SKIP
@@ -233,13 +233,14 @@ void engineRead(benchmark::State& state, i32 iArchive) {
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(gc_uiENTRY_SIZE) * gc_iENTRY_COUNT);
 }
 
-// A buffer on a cache line, as the engine's read buffers are: the copy of a read runs at very different speeds
+// A buffer on a page, as the engine's buffers for long reads are: the copy of a read runs at very different speeds
 // for different alignments of its destination, so both sides use the same.
-struct SCacheLineBuffer {
-  explicit SCacheLineBuffer(size_t uiSize) : pBytes(static_cast<u8*>(std::aligned_alloc(64, (uiSize + 63) / 64 * 64))) {}
-  ~SCacheLineBuffer() { std::free(pBytes); }
-  SCacheLineBuffer(const SCacheLineBuffer&) = delete;
-  SCacheLineBuffer& operator=(const SCacheLineBuffer&) = delete;
+struct SPageBuffer {
+  explicit SPageBuffer(size_t uiSize)
+      : pBytes(static_cast<u8*>(std::aligned_alloc(4096, (uiSize + 4095) / 4096 * 4096))) {}
+  ~SPageBuffer() { std::free(pBytes); }
+  SPageBuffer(const SPageBuffer&) = delete;
+  SPageBuffer& operator=(const SPageBuffer&) = delete;
   u8* data() const { return pBytes; }
   u8* pBytes;
 };
@@ -279,9 +280,9 @@ void baselineRead(benchmark::State& state, i32 iArchive) {
   const std::string dataPath = MagDataFileName(".", archive.pName);
   u8 aucKey[gc_iCRYPTO_KEY_SIZE];
   ClCrypto::makeKey(gc_pKEY, aucKey);
-  SCacheLineBuffer stored(gc_uiENTRY_SIZE + 64);
-  SCacheLineBuffer plain(gc_uiENTRY_SIZE + 64);
-  SCacheLineBuffer out(gc_uiENTRY_SIZE);
+  SPageBuffer stored(gc_uiENTRY_SIZE + 64);
+  SPageBuffer plain(gc_uiENTRY_SIZE + 64);
+  SPageBuffer out(gc_uiENTRY_SIZE);
   // Each packed entry's expected bytes (the archive keeps its entries in name-hash order).
   std::vector<const std::vector<u8>*> expected;
   for (const SMagPackedEntry& entry : archive.packed) {

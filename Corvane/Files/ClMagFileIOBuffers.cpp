@@ -15,6 +15,8 @@ struct SSpareBuffer {
 };
 constexpr i32 gc_iMAG_SPARE_BUFFERS = 4;
 constexpr u32 gc_uiMAG_MAX_SPARE_BUFFER = 4u << 20;
+constexpr u32 gc_uiMAG_PAGE = 4096;
+constexpr u32 gc_uiMAG_LONG_READ = 64u << 10;
 SSpareBuffer g_aSpareBuffers[gc_iMAG_SPARE_BUFFERS];
 i32 g_iSpareBufferCount = 0;
 
@@ -44,8 +46,10 @@ u8* takeBuffer(u32 uiBytes, u32 uiAlignment, u32* puiCapacity) {
   if (iBest >= 0) {
     return nullptr;
   }
-  // On a cache line: reads are copied in fastest to a line boundary.
-  u8* pBlock = static_cast<u8*>(KvAlignedAlloc(uiBytes, uiAlignment > 64 ? uiAlignment : 64));
+  // On a cache line, and a long read's block on a page: reads are copied in fastest to a line boundary, and a long
+  // copy from the file cache's pages fastest to a page boundary (a few per cent faster than half a page off).
+  const u32 uiLineOrPage = uiBytes >= gc_uiMAG_LONG_READ ? gc_uiMAG_PAGE : 64;
+  u8* pBlock = static_cast<u8*>(KvAlignedAlloc(uiBytes, uiAlignment > uiLineOrPage ? uiAlignment : uiLineOrPage));
   *puiCapacity = pBlock != nullptr ? uiBytes : 0;
   return pBlock;
 }

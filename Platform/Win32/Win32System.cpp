@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,16 @@ struct Faults {
   std::mutex lock;
   std::array<FaultState, size_t(Win32Fault::Count)> states;
   std::once_flag environmentRead;
+  // Whether any state is active, kept under the lock: the calls that ask for a fault on every file read and wait
+  // see none armed without taking the lock.
+  std::atomic<bool> bAnyActive{false};
 };
+
+void noteActiveLocked(Faults& all) {
+  bool bAny = false;
+  for (const FaultState& state : all.states) bAny = bAny || state.bActive;
+  all.bAnyActive.store(bAny, std::memory_order_release);
+}
 
 Faults& faults() {
   static Faults* const s_pFaults = new Faults;
@@ -85,7 +95,7 @@ void loadFaultsLocked(Faults& all) {
                  faultNumber(fault, 2, 0));
       }
     }
-  }
+  }  noteActiveLocked(all);
 }
 
 Faults& faultsWithEnvironment() {
@@ -374,6 +384,7 @@ std::vector<SPlatformFault> environmentFaults() {
 
 bool takeFault(Win32Fault eFault, DWORD& dwError) {
   Faults& all = faultsWithEnvironment();
+  if (!all.bAnyActive.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> guard(all.lock);
   FaultState& state = all.states[size_t(eFault)];
   if (!state.bActive) return false;
@@ -381,7 +392,10 @@ bool takeFault(Win32Fault eFault, DWORD& dwError) {
     --state.iSkip;
     return false;
   }
-  if (state.iCount > 0 && --state.iCount == 0) state.bActive = false;
+  if (state.iCount > 0 && --state.iCount == 0) {
+    state.bActive = false;
+    noteActiveLocked(all);
+  }
   dwError = state.dwError;
   return true;
 }
@@ -598,12 +612,14 @@ void Win32InjectFault(Win32Fault eFault, DWORD dwError, int iCount, int iSkip) {
   Faults& all = faultsWithEnvironment();
   std::lock_guard<std::mutex> guard(all.lock);
   setFault(all, eFault, dwError, iCount, iSkip);
+  noteActiveLocked(all);
 }
 
 void Win32ClearFaults() {
   Faults& all = faultsWithEnvironment();
   std::lock_guard<std::mutex> guard(all.lock);
   all.states = {};
+  noteActiveLocked(all);
 }
 
 void Win32LoadFaultsFromEnvironment() {

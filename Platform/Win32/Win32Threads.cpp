@@ -196,8 +196,11 @@ void plainSleep(DWORD dwMilliseconds) {
 DWORD waitCore(WaitableObject* pObject, DWORD dwMilliseconds, bool bAlertable) {
   ThreadState& self = *currentState();
   const bool bForever = dwMilliseconds == INFINITE;
+  // A zero wait only polls (the blocking read's loop makes one per chunk): it reads no clock.
+  const bool bPoll = dwMilliseconds == 0;
+  using Clock = std::chrono::steady_clock;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(bForever ? 0 : dwMilliseconds);
+      bForever || bPoll ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(dwMilliseconds);
   Waiter waiter{&self, false};
   bool bListed = false;
   DWORD dwResult;
@@ -213,7 +216,7 @@ DWORD waitCore(WaitableObject* pObject, DWORD dwMilliseconds, bool bAlertable) {
       dwResult = WAIT_IO_COMPLETION;
       break;
     }
-    if (!bForever && std::chrono::steady_clock::now() >= deadline) {
+    if (bPoll || (!bForever && Clock::now() >= deadline)) {
       dwResult = WAIT_TIMEOUT;
       break;
     }
