@@ -364,8 +364,10 @@ std::vector<POINT> probes(i64 iFrame) {
   return points;
 }
 
-// The colour a side's step "middle" gives square 0 of its middle frame instead of its own.
-u32 changed(u32 uiColor) { return uiColor ^ 0x00400000u; }
+// The colour a side's step "middle" gives square 0 of its middle frame instead of its own: every channel halved.
+// The CRT copy doubles a channel and saturates it, so a change of a bright channel alone may not show; a halved
+// channel of 0x20 to 0xDF shows at least 20 levels off on every channel and phosphor column.
+u32 changed(u32 uiColor) { return 0xFF000000u | (uiColor >> 1 & 0x7F7F7Fu); }
 
 // Queues frame iFrame's squares (main thread, before the frame), the last left out when bPartial, square 0 in
 // another colour when bChanged.
