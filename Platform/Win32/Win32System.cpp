@@ -95,7 +95,8 @@ void loadFaultsLocked(Faults& all) {
                  faultNumber(fault, 2, 0));
       }
     }
-  }  noteActiveLocked(all);
+  }
+  noteActiveLocked(all);
 }
 
 Faults& faultsWithEnvironment() {

@@ -181,6 +181,9 @@ class CProcess {
     return true;
   }
   pid_t pid() const { return m_pid; }
+  // Sends the signal to the process while it runs; false once it has been reaped (its pid is then no longer its
+  // own: -1 or 0 would signal every process of the user or the test's whole group).
+  bool signal(int iSignal) const { return m_pid > 0 && kill(m_pid, iSignal) == 0; }
   const std::string& out() const { return m_out; }
   int endedStatus() const { return m_iEndedStatus; }
 

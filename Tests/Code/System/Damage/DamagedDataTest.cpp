@@ -458,7 +458,7 @@ TEST_P(HeardDamage, IsSaidOnceWhereItsDataEnds) {
   ASSERT_TRUE(start(&game, "SDL_VIDEODRIVER=offscreen"));
   const bool bSaid = game.readUntil(damage.pExpected);
   ASSERT_TRUE(bSaid) << statusText(game.finish()) << "\n" << game.out();
-  ASSERT_EQ(kill(game.pid(), SIGINT), 0);
+  ASSERT_TRUE(game.signal(SIGINT));
   const int iStatus = game.finish();
   const std::string& out = game.out();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << out;
@@ -506,7 +506,7 @@ TEST_P(UnusableSettings, AreSaidOnceAndTheGameRunsWithoutThem) {
   fs::permissions(settings, damage.ePerms);
   CProcess game;
   ASSERT_NO_FATAL_FAILURE(runUnprivilegedUntilRunning(&game, data));
-  ASSERT_EQ(kill(game.pid(), SIGINT), 0);
+  ASSERT_TRUE(game.signal(SIGINT));
   const int iStatus = game.finish();
   const std::string& out = game.out();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << out;
@@ -538,7 +538,7 @@ TEST_F(UnreadableProfile, IsSaidOnceAndNeverWrittenOver) {
   ASSERT_NO_FATAL_FAILURE(runUnprivilegedUntilRunning(&game, intactData()));
   EXPECT_EQ(storedProfile(remote(), &uiMode), m_profile);
   EXPECT_EQ(uiMode, uiStoredMode);
-  ASSERT_EQ(kill(game.pid(), SIGINT), 0);
+  ASSERT_TRUE(game.signal(SIGINT));
   const int iStatus = game.finish();
   const std::string& out = game.out();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << out;
@@ -653,10 +653,10 @@ TEST_P(NotAFile, IsRefusedAtOnceAndTheGameEndsAsForAFileItCannotRead) {
   const bool bReached =
       game.readUntil(bInStartUp ? "Grindlow: Ctrl-C or closing the window ends the game.\n" : "running at");
   ASSERT_TRUE(bReached) << statusText(game.finish()) << "\n" << game.out();
-  ASSERT_EQ(kill(game.pid(), SIGTERM), 0);
+  ASSERT_TRUE(game.signal(SIGTERM));
   const bool bEnded = game.endsWithin(5000);
   if (!bEnded) {
-    kill(game.pid(), SIGKILL);
+    game.signal(SIGKILL);
   }
   EXPECT_TRUE(bEnded) << game.out();
   const int iStatus = game.finish();
@@ -718,7 +718,7 @@ TEST(FailedSaves, AreSaidAndLeaveTheStoredFileAsItWas) {
                          {"SDL_VIDEODRIVER=offscreen", "GRINDLOW_FMOD_OUTPUT=null", "GRINDLOW_STORE_DIR=" + dir + "/store",
                           "GRINDLOW_STORE_FAULTS=write_fail"}));
   ASSERT_TRUE(game.readUntil("running at")) << game.out();
-  kill(game.pid(), SIGINT);
+  game.signal(SIGINT);
   const int iStatus = game.finish();
   const std::string& out = game.out();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << out;

@@ -85,7 +85,7 @@ TEST_F(GameEnding, OffscreenDriverWithoutInjectedModesRunsItsFrames) {
   ASSERT_TRUE(bRunning) << statusText(game.finish()) << "\n" << game.out();
   const std::string out = game.out();
   EXPECT_NE(out.find("running at 1280 x 720, windowed."), std::string::npos) << out;
-  ASSERT_EQ(kill(game.pid(), SIGINT), 0);
+  ASSERT_TRUE(game.signal(SIGINT));
   const int iStatus = game.finish();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << game.out();
   EXPECT_EQ(crashReports(), 0u);
@@ -119,7 +119,7 @@ TEST_F(GameEnding, CtrlCEndsTheGameNormallyAtAnyMomentOfItsStartUp) {
       const bool bReached = game.readUntil(moment.pAfter);
       ASSERT_TRUE(bReached) << statusText(game.finish()) << "\n" << game.out();
     }
-    ASSERT_EQ(kill(game.pid(), moment.iSignal), 0);
+    ASSERT_TRUE(game.signal(moment.iSignal));
     const int iStatus = game.finish();
     EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL)
         << statusText(iStatus) << "\n" << game.out();
@@ -262,7 +262,7 @@ TEST_F(GameEnding, ADataStopBoxUnderXEndsOnSignalsAndLeavesNoProcess) {
     const std::vector<pid_t> boxProcesses = childrenOf(game.pid());
     ASSERT_EQ(boxProcesses.size(), 1u) << "the box's own process";
 
-    ASSERT_EQ(kill(game.pid(), iSignal), 0);
+    ASSERT_TRUE(game.signal(iSignal));
     // First, as a box left behind would hold the game's output open.
     if (!ended(boxProcesses[0])) {
       ADD_FAILURE() << "the box's process " << boxProcesses[0] << " outlived the game";
@@ -310,10 +310,10 @@ TEST_F(GameEndingUnderLoad, LosingTheXServerEndsWithAMessage) {
               {"DISPLAY=" + display, "GRINDLOW_WIN32_FAULTS=stopat:" + std::to_string(uiStopPoint)});
     const bool bReached = bRunning ? game.readUntil(gc_pszRUNNING) : game.waitStopped();
     ASSERT_TRUE(bReached) << statusText(game.finish()) << "\n" << game.out();
-    ASSERT_EQ(kill(server.pid(), SIGKILL), 0);
+    ASSERT_TRUE(server.signal(SIGKILL));
     server.finish();
     if (!bRunning) {
-      ASSERT_EQ(kill(game.pid(), SIGCONT), 0);
+      ASSERT_TRUE(game.signal(SIGCONT));
     }
     const int iStatus = game.finish();
     EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_DISPLAY_LOST)

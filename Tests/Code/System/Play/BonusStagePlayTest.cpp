@@ -41,7 +41,7 @@ TEST_F(BonusStagePlay, PauseSilencesTheStageResumeBringsItBackAndItsEndFadesOut)
   keyDown(XK_Return, 100);
   ASSERT_TRUE(waitFor(true, 10)) << "Resume did not bring the stage back\n" << m_report << m_game.out();
   EXPECT_TRUE(waitFor(false, 120)) << "the stage's end did not fade its loops out\n" << m_game.out();
-  if (!m_game.hasEnded()) kill(m_game.pid(), SIGKILL);
+  if (!m_game.hasEnded()) m_game.signal(SIGKILL);
 }
 
 // The bonus stage straight from start-up, no splash before it: the mix is silent until the stage starts its loops,
@@ -97,7 +97,7 @@ class BonusStageIntroPlay : public BonusStagePlay {
 // again once the menu has gone (checkTextWaitsForThePauseMenu).
 TEST_F(BonusStageIntroPlay, NothingOfTheIntroTextShowsWithThePauseMenu) {
   checkTextWaitsForThePauseMenu(m_uiPlay, {1.25, 1.75, 2.25}, [&] { return introLook(); }, 50 * gc_iSTRAY_PIXELS);
-  kill(m_game.pid(), SIGKILL);
+  m_game.signal(SIGKILL);
   m_game.finish();
 }
 

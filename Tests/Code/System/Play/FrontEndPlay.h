@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -382,7 +383,14 @@ class FrontEndPlay : public ::testing::Test {
     m_tap.poll();
     const size_t uiUntil = m_tap.frames() + uiFrames;
     while (m_tap.frames() < uiUntil) {
-      if (m_game.hasEnded()) return false;
+      if (m_game.hasEnded()) {
+        // The rest of its output and how it ended, for the failure the caller reports.
+        const std::string ended = statusText(m_game.finish());
+        std::fprintf(stderr, "the game ended (%s) %.2f s into the mix:\n%s\n", ended.c_str(),
+                     m_tap.rate() > 0 ? static_cast<double>(m_tap.frames()) / m_tap.rate() : 0.0,
+                     m_game.out().c_str());
+        return false;
+      }
       usleep(2000);
       m_tap.poll();
     }
@@ -545,9 +553,11 @@ class FrontEndPlay : public ::testing::Test {
   }
   // Resizes the game's window through the server and reads the part of it on the screen 30 times a second of mix.
   // Until the game shows a frame at the new size, a read shows what the screen showed there before (the server
-  // leaves the window's pixels until the game draws) or black (a frame drawn for the old size is shown black); the
-  // first read may also show the frame the game had handed to the server before the server resized the window: its
-  // picture where it stood before, nine in ten of its lit pixels as they were (the street moved on a little). From
+  // leaves the window's pixels until the game draws) or black (a frame drawn for the old size is shown black); a
+  // read may also show the frame the game had placed and checked for the old size just before the server resized
+  // the window, whose swap reaches the server after the resize (on a loaded machine, after the first read or two):
+  // its picture where it stood before, nine in ten of its lit pixels as they were (the street moved on a little). A
+  // game that goes on drawing for the old size shows no fitted picture and fails. From
   // the first frame at the new size on, and for half a second of mix after it, the picture stands in the expected
   // box (window pixels), black (no channel above 16) around it: its top rows may be a black sky; its left, right
   // and bottom edges are the street's, within 2 pixels (the fitted size is rounded, the scaled copy blends edges).
@@ -585,7 +595,7 @@ class FrontEndPlay : public ::testing::Test {
       }
       const bool bFits = std::abs(box.iLeft - expected.iLeft) <= 2 && std::abs(box.iRight - expected.iRight) <= 2 &&
                          std::abs(box.iBottom - expected.iBottom) <= 2 && box.iTop >= expected.iTop - 2;
-      const bool bOldFrame = iRead == 0 && iFar * 10 <= iLit;
+      const bool bOldFrame = uiFittedUntil == SIZE_MAX && iFar * 10 <= iLit;
       if (bFits && uiFittedUntil == SIZE_MAX) uiFittedUntil = m_tap.frames() + static_cast<size_t>(m_tap.rate() / 2);
       if (!bFits && (uiFittedUntil != SIZE_MAX || (iChanged > 0 && !bOldFrame))) {
         return ::testing::AssertionFailure() << "read " << iRead << " after the resize: drawn in (" << box.iLeft << ", "

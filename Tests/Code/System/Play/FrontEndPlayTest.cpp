@@ -29,7 +29,7 @@ TEST_F(FrontEndPlay, TitleMenusAndQuitThroughTheKeyboard) {
   keyDown(XK_Return);
   EXPECT_FALSE(mixFor(5.0)) << "Quit did not end the game\n" << m_report;
   keyUp(XK_Return);
-  if (!m_game.hasEnded()) kill(m_game.pid(), SIGKILL);
+  if (!m_game.hasEnded()) m_game.signal(SIGKILL);
   const int iStatus = m_game.hasEnded() ? m_game.endedStatus() : m_game.finish();
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n"
                                                                            << m_game.out();
@@ -79,7 +79,7 @@ TEST_F(PointerPlay, ThePointerFollowsTheMouseAndAClickOpensTheButtonUnderIt) {
     EXPECT_TRUE(resizeShowsPicture(size.iWidth, size.iHeight, size.picture)) << size.iWidth << " x " << size.iHeight;
     EXPECT_TRUE(pointerComesTo(653, 446)) << size.iWidth;
   }
-  kill(m_game.pid(), SIGTERM);
+  m_game.signal(SIGTERM);
   m_game.finish();
 }
 
@@ -137,7 +137,7 @@ TEST_F(LevelPlay, PauseMenuAndHowToPlayThroughTheKeyboard) {
   ASSERT_TRUE(pressOnce(XK_Return, gc_dACCEPT_HZ)) << "How to play was not accepted";
   ASSERT_TRUE(pressOnceWhenIn(XK_Return, gc_dACCEPT_HZ)) << "the pages' back was not accepted";
   ASSERT_TRUE(pressOnceWhenIn(XK_Escape, gc_dMOVE_HZ)) << "play did not resume";
-  kill(m_game.pid(), SIGKILL);
+  m_game.signal(SIGKILL);
   m_game.finish();
 }
 
@@ -213,7 +213,7 @@ TEST_F(FrontEndPlay, ReturnThroughTheMenusPlaysTheFirstStoryLevel) {
   ASSERT_TRUE(pressOnce(XK_Return, gc_dACCEPT_HZ)) << "quit";
   ASSERT_TRUE(waitForTone(gc_dMENU_MUSIC_HZ, uiPaused, 20.0)) << "the main menu's music\n" << m_report << m_game.out();
   EXPECT_TRUE(pressOnceWhenIn(XK_Down, gc_dMOVE_HZ)) << "quit did not land on the main menu";
-  kill(m_game.pid(), SIGTERM);
+  m_game.signal(SIGTERM);
   m_game.finish();
 }
 
@@ -266,7 +266,7 @@ TEST_F(LaneTapPlay, KeyTapsShorterThanAFrameChangeLanes) {
   keyDown(XK_w, 10);
   EXPECT_NEAR(bottomWhen([&](int iRow) { return shown(iRow) && std::abs(iRow - iStart) <= 4; }, 2.0), iStart, 4)
       << "the tap of W did not bring the player back\n" << m_report;
-  kill(m_game.pid(), SIGKILL);
+  m_game.signal(SIGKILL);
   m_game.finish();
 }
 
@@ -277,7 +277,7 @@ TEST_F(LaneTapPlay, KeyTapsShorterThanAFrameChangeLanes) {
 TEST_F(LevelPlay, NothingOfTheStartBannerShowsWithThePauseMenu) {
   checkTextWaitsForThePauseMenu(m_uiPlay, {1.0, 1.5, 2.0, 2.5, 3.0}, [&] { return bannerLook(); },
                                 50 * gc_iSTRAY_PIXELS);
-  kill(m_game.pid(), SIGKILL);
+  m_game.signal(SIGKILL);
   m_game.finish();
 }
 
@@ -397,7 +397,7 @@ TEST_P(EquipmentPlay, TheFrameMarksTheItemsPlayTakes) {
   }
   ASSERT_TRUE(pressOnce(XK_Down, gc_dMOVE_HZ)) << "no move to Play";
   EXPECT_TRUE(pressOnce(XK_Return, gc_dACCEPT_HZ)) << "Play did not take the framed items";
-  kill(m_game.pid(), SIGKILL);
+  m_game.signal(SIGKILL);
   m_game.finish();
 }
 

@@ -51,7 +51,7 @@ class OptionsPlay : public FrontEndPlay {
     return static_cast<double>(iSame) / std::max(iAll, 1);
   }
   int quitGame(CProcess* pGame) {
-    kill(pGame->pid(), SIGTERM);
+    pGame->signal(SIGTERM);
     return pGame->finish();
   }
 };
