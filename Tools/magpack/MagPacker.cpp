@@ -88,9 +88,10 @@ bool storeEntry(const SMagPackInput& input, i32 iNameHash, const u8* pucKey, std
   std::vector<u8> stored;
 
   if (bCompress) {
+    // zlib's default level: its best took six times as long over the sample archives for no smaller result.
     uLongf uiStreamSize = compressBound(uiFinalSize);
     stored.resize(uiStreamSize);
-    if (compress2(stored.data(), &uiStreamSize, input.bytes.data(), uiFinalSize, Z_BEST_COMPRESSION) != Z_OK) {
+    if (compress2(stored.data(), &uiStreamSize, input.bytes.data(), uiFinalSize, Z_DEFAULT_COMPRESSION) != Z_OK) {
       *pError = "zlib could not compress [" + input.sourcePath + "]";
       return false;
     }
