@@ -3,8 +3,8 @@
 # start of a test process (the engine's libraries, the GL drivers, a sanitizer's shadow memory) cost more than most
 # tests in it.
 # In: SUITES_PROGRAM, SUITES_WORKDIR, SUITES_LABELS, SUITES_TIMEOUT (per test; a suite gets it once for each of its
-# tests), SUITES_SERIAL (the suites that run alone), SUITES_ENV, SUITES_LIST (the file the suites are kept in while
-# the program is unchanged).
+# tests), SUITES_SERIAL (the suites that run alone), SUITES_LEFT_OUT (suites, and tests as Suite.Test, that are not
+# run), SUITES_ENV, SUITES_LIST (the file the suites are kept in while the program is unchanged).
 if(NOT EXISTS "${SUITES_PROGRAM}")
   add_test("${SUITES_PROGRAM}_NOT_BUILT" "${SUITES_PROGRAM}")
   return()
@@ -46,7 +46,20 @@ foreach(entry IN LISTS entries)
   if(serial_at GREATER -1)
     set(serial TRUE)
   endif()
-  add_test("${suite}" "${SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  list(FIND SUITES_LEFT_OUT "${suite}" left_out_at)
+  if(left_out_at GREATER -1)
+    continue()
+  endif()
+  set(filter "${suite}.*")
+  set(separator "-")
+  foreach(test IN LISTS SUITES_LEFT_OUT)
+    string(FIND "${test}" "${suite}." at)
+    if(at EQUAL 0)
+      string(APPEND filter "${separator}${test}")
+      set(separator ":")
+    endif()
+  endforeach()
+  add_test("${suite}" "${SUITES_PROGRAM}" "--gtest_filter=${filter}")
   set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${SUITES_WORKDIR}" LABELS "${SUITES_LABELS}"
                        TIMEOUT "${timeout}" ENVIRONMENT "${SUITES_ENV}" RUN_SERIAL ${serial})
 endforeach()

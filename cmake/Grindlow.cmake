@@ -98,22 +98,40 @@ endfunction()
 # level.
 set(GRINDLOW_TEST_COMPILE_OPTIONS -O0 -g1 -Wno-error=invalid-pch -Wno-array-bounds -Wno-stringop-overflow
     -Wno-stringop-overread -Wno-restrict -Wno-subobject-linkage)
+# The undefined-behaviour checks watch the engine, the game and the tools; in the tests' own code (their fixtures and
+# assertions) they were a quarter of its compile time in the AddressSanitizer build, which still checks its memory.
+if("undefined" IN_LIST GRINDLOW_SANITIZE)
+  list(APPEND GRINDLOW_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 
 # The headless environment of every test. The leak checker's walk of dynamically loaded libraries' thread-local
 # blocks (those of Mesa's GL drivers under Xvfb) can read a stale block and crash the checker itself at exit: it is
 # not walked (intercept_tls_get_addr=0). Mesa's software rasteriser draws in the calling thread (LP_NUM_THREADS=0):
 # CTest already runs a test for every processor, and a rasteriser thread for every processor in each of them only
-# adds switching, a fifth of the tests' processor time.
+# adds switching, a fifth of the tests' processor time. The C library's heap asks for transparent huge pages
+# (glibc.malloc.hugetlb=1; a kernel that gives them only on request, as most do, gives none otherwise): the game
+# processes the tests start fill large pools and images, and their page faults were a third of the processor time of
+# a start to a data stop.
 set(GRINDLOW_TEST_ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
+    GLIBC_TUNABLES=glibc.malloc.hugetlb=1
     "GRINDLOW_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "GRINDLOW_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "ASAN_OPTIONS=detect_leaks=1:allow_user_segv_handler=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 
+# The tests the ThreadSanitizer build leaves out of its run, whole suites or Suite.Test (cmake/ThreadTestsLeftOut.txt);
+# empty in the other builds.
+set(GRINDLOW_TESTS_LEFT_OUT "")
+if("thread" IN_LIST GRINDLOW_SANITIZE)
+  file(STRINGS "${CMAKE_SOURCE_DIR}/cmake/ThreadTestsLeftOut.txt" GRINDLOW_TESTS_LEFT_OUT REGEX "^[^#]")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/ThreadTestsLeftOut.txt")
+
 # grindlow_tests(<name> [SERIAL <suite>...] [LIBS <lib>...] [LABELS <label>...] [TIMEOUT <s>] [ENV <VAR=value>...])
 # One GoogleTest program made of every .cpp in the current source dir; each of its suites is registered with CTest
 # with the given labels (default "unit"), a timeout (default 120 s for each test of the suite) and the headless
-# environment. The SERIAL suites run with no other test beside them.
+# environment. The SERIAL suites run with no other test beside them; the suites and tests GRINDLOW_TESTS_LEFT_OUT names
+# are not run.
 function(grindlow_tests name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS;ENV;SERIAL" ${ARGN})
   if(NOT T_LABELS)
@@ -145,6 +163,7 @@ set(SUITES_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(SUITES_LABELS [==[${T_LABELS}]==])
 set(SUITES_TIMEOUT ${T_TIMEOUT})
 set(SUITES_SERIAL [==[${T_SERIAL}]==])
+set(SUITES_LEFT_OUT [==[${GRINDLOW_TESTS_LEFT_OUT}]==])
 set(SUITES_ENV [==[${env}]==])
 set(SUITES_LIST [==[${suites}.txt]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake]==])

@@ -217,9 +217,6 @@ TEST_F(CatFPS, DropsAndGibsLandAndRideTheStreetUntilTheyPassTheCamera) {
 }
 
 TEST_F(CatFPS, TheStageEndsInTheFinalVideoWithItsResultsAfterPlayPauseAndFade) {
-#ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "a whole run of the stage: the thread checks have the shorter runs of this suite";
-#endif
   clearActors();
   int iFrames = 0;
   const int iPauseFrames = 90;
@@ -283,9 +280,6 @@ TEST_F(CatFPS, TheAimCarriesOverToTheNextRunAndSteersTheGuns) {
 }
 
 TEST_F(CatFPS, FramesAtFixedTimesOfASeededRunMatchTheirReferences) {
-#ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "a whole run of the stage: the thread checks have the shorter runs of this suite";
-#endif
   m.m_fAim = 0.0f;  // the one thing a run keeps from the one before
   reenter();
   for (int i = 1; i <= 5 * 60; ++i) {
