@@ -110,8 +110,8 @@ endif()
 # CTest already runs a test for every processor, and a rasteriser thread for every processor in each of them only
 # adds switching, a fifth of the tests' processor time. The C library's heap asks for transparent huge pages
 # (glibc.malloc.hugetlb=1; a kernel that gives them only on request, as most do, gives none otherwise): the game
-# processes the tests start fill large pools and images, and their page faults were a third of the processor time of
-# a start to a data stop.
+# processes the tests start fill large pools and images, and a start to a data stop took a quarter less processor
+# time so.
 set(GRINDLOW_TEST_ENV SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
     GLIBC_TUNABLES=glibc.malloc.hugetlb=1
     "GRINDLOW_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "GRINDLOW_BINARY_DIR=${CMAKE_BINARY_DIR}"
