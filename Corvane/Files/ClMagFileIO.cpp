@@ -459,12 +459,16 @@ bool ClMagFileIO::archiveIsPresent(const char* pTOCName) {
   KvStrLCpy(szBaseName, pTOCName, sizeof(szBaseName));
   KvStrLCat(szBaseName, gc_pMAG_PLATFORM_SUFFIX, sizeof(szBaseName));
   char szPath[KV_MAX_PATH_LEN];
-  buildArchivePath(szPath, "", szBaseName, gc_pMAG_TOC_EXTENSION);
-  if (isOnDisk(szPath)) {
-    return true;
+  // A data file without its table is an archive whose writing stopped half-way: there, and damaged.
+  for (const char* pFolder : {"", gc_pMAG_SUBFOLDER}) {
+    for (const char* pExtension : {gc_pMAG_TOC_EXTENSION, gc_pMAG_DATA_EXTENSION}) {
+      buildArchivePath(szPath, pFolder, szBaseName, pExtension);
+      if (isOnDisk(szPath)) {
+        return true;
+      }
+    }
   }
-  buildArchivePath(szPath, gc_pMAG_SUBFOLDER, szBaseName, gc_pMAG_TOC_EXTENSION);
-  return isOnDisk(szPath);
+  return false;
 }
 
 i32 ClMagFileIO::loadTOC(const char* pTOCName) {
@@ -532,7 +536,13 @@ i32 ClMagFileIO::loadTOC(const char* pTOCName) {
   const i32 iOpenResult = openFile(pTOCPath, &uiSizeOfTOCFile, &pFile);
   if (iOpenResult == E_FILE_CANNOT_OPEN && ClFileIO::isNotFoundError(ClFileIO::getLastOpenError()) &&
       !isOnDisk(szRootTOCPath) && !isOnDisk(szMagTOCPath)) {
-    reportProblem("Mag archive [%s] not found: neither [%s] nor [%s] exists", pTOCName, szRootTOCPath, szMagTOCPath);
+    if (isOnDisk(pDataPath)) {
+      reportProblem("Mag archive [%s] is incomplete and was not loaded: its data file [%s] is there but not its table "
+                    "of contents [%s]",
+                    pTOCName, pDataPath, pTOCPath);
+    } else {
+      reportProblem("Mag archive [%s] not found: neither [%s] nor [%s] exists", pTOCName, szRootTOCPath, szMagTOCPath);
+    }
     unloadTOC(uiHash);
     return 0;
   }

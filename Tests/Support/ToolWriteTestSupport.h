@@ -1,10 +1,12 @@
 // What tests of the tools' writes and refusals share besides the things that are no files (NotAFileTestSupport.h):
-// the words the file door says each with, what is put in the place of an output to be replaced, a folder's listing to
-// see that nothing was left behind, and a tool run whose files may not grow past a size (a full disk without mounting
-// one: SIGXFSZ is ignored, so a write past the limit fails with EFBIG). Header only.
+// the words the file door says each with, what is put in the place of an output to be replaced, the least image an
+// image tool takes, a folder's listing to see that nothing was left behind, and a tool run whose files may not grow
+// past a size (a full disk without mounting one: SIGXFSZ is ignored, so a write past the limit fails with EFBIG), as a
+// user that file modes bind if asked. Header only.
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -75,19 +77,36 @@ inline void KvTestWriteBytes(const std::string& path, const std::string& bytes) 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Runs a shell command line as KvTestRunTool does, with no file it writes allowed past uiMaxFileBytes. The child
-// makes only async-signal-safe calls up to exec.
-inline SKvToolRun KvTestRunToolWithFileLimit(const std::string& commandLine, rlim_t uiMaxFileBytes) {
+// A 2 x 2 uncompressed true-colour TGA image with alpha: the least an image tool takes.
+inline std::string KvTestTinyImage() {
+  std::string image(18, '\0');
+  image[2] = 2;
+  image[12] = 2;
+  image[14] = 2;
+  image[16] = 32;
+  image[17] = 8;
+  for (int i = 0; i < 4; ++i) image += std::string("\x10\x20\x30\xff", 4);
+  return image;
+}
+
+// Runs a shell command line as KvTestRunTool does, with no file it writes allowed past uiMaxFileBytes and, with
+// bUnprivileged when this process has root's rights, as the user nobody (65534, its group alone), whom file modes
+// bind: a folder it may not write to stands for a read-only file system. The child makes only async-signal-safe calls
+// up to exec.
+inline SKvToolRun KvTestRunToolWithFileLimit(const std::string& commandLine, rlim_t uiMaxFileBytes,
+                                             bool bUnprivileged = false) {
   SKvToolRun result;
   int aiPipe[2];
   if (pipe2(aiPipe, O_CLOEXEC) != 0) return result;
   const std::string line = commandLine + " 2>&1";
+  const bool bDropRoot = bUnprivileged && geteuid() == 0;
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit = {uiMaxFileBytes, uiMaxFileBytes};
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    if (dup2(aiPipe[1], STDOUT_FILENO) >= 0 && setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+    const bool bUser = !bDropRoot || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+    if (bUser && dup2(aiPipe[1], STDOUT_FILENO) >= 0 && setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
         sigaction(SIGXFSZ, &ignore, nullptr) == 0) {
       execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     }

@@ -10,6 +10,14 @@
 // After a failure the target is as it was and the new file is gone. Reasons read after the file's name
 // ("cannot write the file: No space left on device", "cannot be replaced: it is a pipe").
 //
+// A new file takes the permissions of the file it replaces (a new target gets 0666 less the umask). A run that was
+// stopped (killed, a power cut) may leave its new files beside a target, named ".<target's name>.<process>-<number>
+// .new": the next write of the same target removes those that are regular files of processes no longer running.
+//
+// The environment switch GRINDLOW_TOOL_FAULTS="stop=N" ends the tool with SIGKILL right after the Nth step of its
+// writes (a new file made, written, renamed, linked or removed), counted from 1 over the whole run: what a run
+// stopped at any moment leaves behind can be seen step by step.
+//
 // Main thread of a tool; nothing is shared.
 #pragma once
 
@@ -55,9 +63,13 @@ bool ToolMakeNewFile(const std::string& target, const void* pData, size_t uiSize
 // Renames a finished new file over target. False with why, the new file removed and target as it was.
 bool ToolPutInPlace(const std::string& newPath, const std::string& target, std::string* pWhy);
 
-// Puts two finished new files over their targets, both or neither: the first target's old file is kept under a
-// second name (a hard link) until the second rename has worked, and put back when it fails. False with the target
-// that could not be replaced in *pFailed, why in *pWhy, and both new files removed.
+// Puts two finished new files over their targets, both or neither, for a pair that is read only when the second
+// target is there (an archive's table of contents beside its data file), so that no moment shows a second target
+// beside a first of another version: the second target's old file is taken out of the way first, then the first and
+// the second new files go in, and the folder is flushed after each step. A run stopped between the steps leaves the
+// old pair, the new pair, or the first target without the second. The old files are kept by second names until both
+// new files are in, and put back when a step fails. False with the target that could not be replaced in *pFailed, why
+// in *pWhy, both new files removed and both targets as they were.
 bool ToolPutPairInPlace(const std::string& firstNew, const std::string& firstTarget, const std::string& secondNew,
                         const std::string& secondTarget, std::string* pFailed, std::string* pWhy);
 

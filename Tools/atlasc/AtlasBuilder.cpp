@@ -19,7 +19,7 @@
 #include "Platform/D3D9/D3DXImageCheck.h"
 #include "Tools/Common/ToolText.h"
 #include "Tools/Common/ToolFiles.h"
-#include "Tools/Common/ToolText.h"
+#include "Tools/Common/ToolFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -382,8 +382,8 @@ bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::str
     rgba[i * 4 + 2] = static_cast<uint8_t>(t);
     rgba[i * 4 + 3] = static_cast<uint8_t>(t >> 24);
   }
-  std::error_code error;
-  fs::create_directories(fs::path(path).parent_path(), error);
+  const std::string folder = fs::path(path).parent_path().string();
+  if (!folder.empty() && !ToolMakeFolder(folder, pError)) return false;
   // Encoded in memory, then written as every tool output is.
   std::vector<uint8_t> encoded;
   const auto append = [](void* pContext, void* pData, int iSize) {
@@ -413,17 +413,19 @@ bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::str
   return true;
 }
 
+bool AtlasFolderImages(const std::string& folder, std::vector<std::string>* pPaths, std::string* pError) {
+  std::vector<SToolFolderFile> files;
+  if (!ToolListFolder(folder, false, &files, pError)) return false;
+  pPaths->clear();
+  for (const SToolFolderFile& file : files) {
+    if (isImageFile(file.path)) pPaths->push_back(file.path);
+  }
+  return true;
+}
+
 bool AtlasReadFolder(const std::string& folder, std::vector<SAtlasImage>* pImages, std::string* pError) {
-  std::error_code error;
   std::vector<std::string> paths;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (entry.is_regular_file() && isImageFile(entry.path().string())) paths.push_back(entry.path().string());
-  }
-  if (error) {
-    *pError = folder + ": error: cannot read the folder (" + error.message() + ")";
-    return false;
-  }
-  std::sort(paths.begin(), paths.end());
+  if (!AtlasFolderImages(folder, &paths, pError)) return false;
   pImages->clear();
   for (const std::string& path : paths) {
     SAtlasImage image;
@@ -566,8 +568,7 @@ bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const
     *pError = folder + ": error: " + *pError;
     return false;
   }
-  std::error_code error;
-  fs::create_directories(outDir, error);
+  if (!ToolMakeFolder(outDir, pError)) return false;
   pWritten->clear();
   for (const SAtlasImage& page : packed.pages) {
     const std::string path = outDir + "/" + page.name + ".png";
@@ -736,7 +737,7 @@ bool AtlasMakeContent(const std::string& descriptionPath, const std::string& out
       const std::string sourceDir = scratchDir + "/" + name;
       std::error_code error;
       fs::remove_all(sourceDir, error);
-      fs::create_directories(sourceDir, error);
+      if (!ToolMakeFolder(sourceDir, pError)) return false;
       const nlohmann::json atlasImages = listField(atlas, "images", where);
       SMadeImages madeImages;
       for (size_t j = 0; j < atlasImages.size(); ++j) {

@@ -66,7 +66,11 @@ struct SAtlasPacked {
 bool AtlasReadImage(const std::string& path, SAtlasImage* pImage, std::string* pError);
 // Writes an image as PNG, BMP or TGA by the path's extension; false with the reason.
 bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::string* pError);
-// Every image of a folder (not its subfolders), sorted by name; false with the reason.
+// The paths of the images of a folder (its .png, .bmp and .tga files, not its subfolders), sorted by name, as
+// Tools/Common/ToolFolders.h takes a folder's files: what packing takes and what a check expects. False with the
+// reason.
+bool AtlasFolderImages(const std::string& folder, std::vector<std::string>* pPaths, std::string* pError);
+// Every image of a folder (AtlasFolderImages), decoded; false with the reason.
 bool AtlasReadFolder(const std::string& folder, std::vector<SAtlasImage>* pImages, std::string* pError);
 
 // Packs the images; false when one does not fit a page or two names have the same hash.

@@ -77,13 +77,10 @@ int main(int argc, char** argv) {
       std::string bytes;
       if (std::string refused; !ToolReadInput(input, &bytes, &refused)) return ClTool::fail(refused);
       std::vector<std::string> imageNames;
-      if (!names.empty()) {
-        std::error_code folderError;
-        for (const auto& entry : std::filesystem::directory_iterator(names, folderError)) {
-          imageNames.push_back(entry.path().stem().string());
-        }
-        if (folderError) return ClTool::fail(names + ": error: cannot read the folder");
-      }
+      // The images of the folder, as packing takes them: the names the atlas must hold.
+      std::vector<std::string> imagePaths;
+      if (!names.empty() && !AtlasFolderImages(names, &imagePaths, &error)) return ClTool::fail(error);
+      for (const std::string& path : imagePaths) imageNames.push_back(std::filesystem::path(path).stem().string());
       const std::vector<uint8_t> file(bytes.begin(), bytes.end());
       std::string text;
       const bool bGood = line.command == "check" ? AtlasCheck(file, imageNames, &error)
@@ -93,6 +90,10 @@ int main(int argc, char** argv) {
     }
     // The one command left: content.
     if (output.empty() || scratch.empty()) return gc_tool.usageError("content needs -o and --scratch");
+    // A manifest that cannot be replaced is said before anything is written.
+    if (const std::string why = manifest.empty() ? "" : ToolWhyNotReplaceable(manifest); !why.empty()) {
+      return ClTool::fail(manifest + ": error: " + why);
+    }
     std::string lines;
     if (!AtlasMakeContent(input, output, scratch, &lines, &error)) return ClTool::fail(error);
     return manifest.empty() ? 0 : ClTool::writeOutput(manifest, lines);

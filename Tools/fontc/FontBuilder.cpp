@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Tools/Common/ToolFiles.h"
+#include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolJson.h"
 #include "Tools/Common/ToolText.h"
 #include "Tools/atlasc/AtlasBuilder.h"
@@ -192,9 +193,19 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
   }
   unique.insert(request.usDefault);
   const std::vector<uint16_t> characters(unique.begin(), unique.end());
-  std::error_code ignored;
-  fs::create_directories(fs::path(outDir) / "Fonts", ignored);
-  fs::create_directories(fs::path(outDir) / "ImagesFonts", ignored);
+  // The folders this build makes go again when it fails (those it left empty).
+  std::vector<std::string> made;
+  struct SMadeFolders {
+    const std::vector<std::string>& made;
+    bool bKeep = false;
+    ~SMadeFolders() {
+      if (!bKeep) ToolRemoveMadeFolders(made);
+    }
+  } madeFolders{made};
+  for (const std::string& folder : {outDir, (fs::path(outDir) / "Fonts").string(),
+                                    (fs::path(outDir) / "ImagesFonts").string()}) {
+    if (!ToolMakeFolder(folder, pError, &made)) return false;
+  }
 
   SFontFamilyDesc family;
   family.name = request.familyName;
@@ -227,11 +238,7 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
       for (const SAtlasImage& page : packed.pages) {
         const std::string archivePath = "ImagesFonts/" + page.name + ".png";
         const std::string file = (fs::path(outDir) / archivePath).string();
-        std::string error;
-        if (!AtlasWriteImage(file, page, &error)) {
-          *pError = file + ": error: " + error;
-          return false;
-        }
+        if (!AtlasWriteImage(file, page, pError)) return false;
         appendLine(pManifestLines, archivePath, file);
         font.textures.push_back(page.name);
       }
@@ -273,6 +280,7 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
     return false;
   }
   appendLine(pManifestLines, archivePath, file);
+  madeFolders.bKeep = true;
   return true;
 }
 

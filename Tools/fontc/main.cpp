@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     if (input.empty()) return gc_tool.usageError("no input");
     if (line.command == "dump") return dump(input, output);
     if (output.empty()) return gc_tool.usageError("content needs -o");
+    // A manifest that cannot be replaced is said before anything is written.
+    if (const std::string why = manifest.empty() ? "" : ToolWhyNotReplaceable(manifest); !why.empty()) {
+      return ClTool::fail(manifest + ": error: " + why);
+    }
     std::string lines;
     std::string error;
     if (!FontMakeContent(input, output, fonts, &lines, &error)) return ClTool::fail(error);

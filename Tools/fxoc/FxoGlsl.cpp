@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "Tools/Common/ToolFiles.h"
+#include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolText.h"
 #include "Tools/fxoc/FxoSource.h"
 
@@ -176,8 +177,21 @@ std::string composeForLink(const SD3DXEffectDescription& effect, UINT uiShader) 
 
 bool FxoCheckGlsl(const SFxoSource& source, const std::string& glslangPath, const std::string& scratchDir,
                   std::string* pErrors) {
-  std::error_code error;
-  std::filesystem::create_directories(scratchDir, error);
+  // What the check makes in the scratch folder stays for a look after it passes, and goes when it fails.
+  struct SScratch {
+    std::vector<std::string> made;
+    std::vector<std::string> written;
+    bool bKeep = false;
+    ~SScratch() {
+      if (bKeep) return;
+      for (const std::string& file : written) std::remove(file.c_str());
+      ToolRemoveMadeFolders(made);
+    }
+  } scratch;
+  if (!ToolMakeFolder(scratchDir, pErrors, &scratch.made)) {
+    *pErrors += "\n";
+    return false;
+  }
   const SD3DXEffectDescription& effect = source.effect;
   // Each shader's composed text in a file of its own, named by stage for the compiler.
   // Each shader's whole text and, for linking, its text with the parameters it names only.
@@ -192,9 +206,10 @@ bool FxoCheckGlsl(const SFxoSource& source, const std::string& glslangPath, cons
     for (const auto& [file, text] : {std::pair{path, D3DXEffectComposeGLSL(effect, i)},
                                      std::pair{linkPath, composeForLink(effect, i)}}) {
       if (std::string why; !ToolWriteFile(file, text.data(), text.size(), &why)) {
-        *pErrors = source.fileName + ":1:1: error: cannot write the scratch file " + file + ": " + why;
+        *pErrors = file + ": error: " + why + "\n";
         return false;
       }
+      scratch.written.push_back(file);
       files[file] = i;
     }
     paths.push_back(path);
@@ -252,5 +267,6 @@ bool FxoCheckGlsl(const SFxoSource& source, const std::string& glslangPath, cons
   std::string joined;
   for (const std::string& message : messages) joined += ToolEscapeText(message) + "\n";
   *pErrors = joined;
+  scratch.bKeep = messages.empty();
   return messages.empty();
 }

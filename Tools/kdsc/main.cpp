@@ -8,6 +8,7 @@
 #include "Corvane/Data/ClDScriptMgr2.h"
 #include "Tools/Common/ClTool.h"
 #include "Tools/Common/ToolFiles.h"
+#include "Tools/Common/ToolFolders.h"
 #include "Tools/kdsc/KdsJson.h"
 #include "Tools/kdsc/KdsSource.h"
 
@@ -65,7 +66,7 @@ int compileInto(const std::string& dir, const std::vector<std::string>& inputs) 
     }
     outputs.push_back(dir + "/" + name + ".kds");
   }
-  std::filesystem::create_directories(dir);
+  if (std::string problem; !ToolMakeFolder(dir, &problem)) return ClTool::fail(problem);
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (const int iExit = compile(inputs[i], outputs[i]); iExit != 0) return iExit;
     if (const int iExit = load(outputs[i], false); iExit != 0) return iExit;

@@ -15,6 +15,7 @@
 #include "Corvane/Files/ClCrypto.h"
 #include "Corvane/Files/ClMagFileIO.h"
 #include "Tools/Common/ToolFiles.h"
+#include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolText.h"
 
 namespace fs = std::filesystem;
@@ -210,23 +211,14 @@ bool MagReadManifest(const std::string& manifestPath, SMagManifest* pManifest, s
 bool MagGatherInputs(const std::string& rootDir, const SMagManifest& manifest, std::vector<SMagPackInput>* pInputs,
                      std::string* pError) {
   if (!rootDir.empty()) {
-    std::error_code error;
-    std::vector<fs::path> found;
-    for (fs::recursive_directory_iterator it(rootDir, error), end; !error && it != end; it.increment(error)) {
-      if (it->is_regular_file()) {
-        found.push_back(it->path());
-      }
-    }
-    if (error) {
-      *pError = "cannot list [" + rootDir + "]: " + error.message();
+    std::vector<SToolFolderFile> found;
+    if (!ToolListFolder(rootDir, true, &found, pError)) {
       return false;
     }
-    std::sort(found.begin(), found.end());
-    for (const fs::path& path : found) {
-      const std::string relative = fs::relative(path, rootDir).generic_string();
+    for (const SToolFolderFile& file : found) {
       SMagPackRule chosen;
       for (const SMagPackRule& rule : manifest.rules) {
-        if (fnmatch(rule.pattern.c_str(), relative.c_str(), FNM_CASEFOLD) == 0) {
+        if (fnmatch(rule.pattern.c_str(), file.relative.c_str(), FNM_CASEFOLD) == 0) {
           chosen = rule;
           break;
         }
@@ -235,13 +227,15 @@ bool MagGatherInputs(const std::string& rootDir, const SMagManifest& manifest, s
         continue;
       }
       SMagPackInput input;
-      input.archivePath = toArchivePath(relative);
-      input.sourcePath = path.string();
+      input.archivePath = toArchivePath(file.relative);
+      input.sourcePath = file.path;
       input.bCompress = chosen.bCompress;
       input.bEncrypt = chosen.bEncrypt;
-      if (!readWholeFile(input.sourcePath, &input.bytes, pError)) {
+      std::string bytes;
+      if (!ToolReadInput(input.sourcePath, &bytes, pError)) {
         return false;
       }
+      input.bytes.assign(bytes.begin(), bytes.end());
       pInputs->push_back(std::move(input));
     }
   }
@@ -324,10 +318,7 @@ bool MagBuildArchive(const std::string& archiveName, const std::string& keyText,
 
 bool MagWriteArchiveFiles(const std::string& outDir, const std::string& archiveName, const std::vector<u8>& toc,
                           const std::vector<u8>& data, std::string* pError) {
-  std::error_code error;
-  fs::create_directories(outDir, error);
-  if (error) {
-    *pError = outDir + ": error: cannot make the folder: " + error.message();
+  if (!ToolMakeFolder(outDir, pError)) {
     return false;
   }
   // Nothing is touched until both new files are whole: a failure leaves the old pair as it was, and loadable.
@@ -352,7 +343,8 @@ bool MagWriteArchiveFiles(const std::string& outDir, const std::string& archiveN
     *pError = tocPath + ": error: " + why;
     return false;
   }
-  // The data file goes in first, so that its old bytes are the ones kept while the table follows.
+  // The table goes in last, once its data file is in: between the two the archive has no table and is refused, never
+  // read as one version's table over the other's data.
   std::string failed;
   if (!ToolPutPairInPlace(newData, dataPath, newTOC, tocPath, &failed, &why)) {
     *pError = failed + ": error: " + why;

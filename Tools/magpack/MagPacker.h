@@ -64,8 +64,9 @@ struct SMagManifest {
 
 // Reads a manifest. False with a message naming the file, line and column when it cannot.
 bool MagReadManifest(const std::string& manifestPath, SMagManifest* pManifest, std::string* pError);
-// Every file under the root (sorted by path), with the flags of the first matching rule, plus the manifest's
-// own files. False with a message when a file cannot be read.
+// Every file under the root (sorted by path; what is in it besides files and folders is passed over as
+// Tools/Common/ToolFolders.h says), with the flags of the first matching rule, plus the manifest's own files. False
+// with a message naming the file or folder that cannot be read.
 bool MagGatherInputs(const std::string& rootDir, const SMagManifest& manifest, std::vector<SMagPackInput>* pInputs,
                      std::string* pError);
 // True for files the asynchronous loader reads; they are stored plain.
@@ -78,9 +79,11 @@ bool MagBuildArchive(const std::string& archiveName, const std::string& keyText,
                      std::vector<u8>* pTOC, std::vector<u8>* pData, std::string* pError);
 
 // Replaces outDir/NAME_win32.mtc and .mdf (creating outDir) with the built pair, both or neither: the new files are
-// written whole beside the old ones, then swapped in, and a failure leaves the old pair byte for byte, with nothing
-// else left in the folder. False with "<file>: error: <why>" ("S_win32.mtc: error: cannot write the file: No space
-// left on device").
+// written whole beside the old ones, then swapped in, the old table taken out of the way first and the new one put
+// in last, and a failure leaves the old pair byte for byte, with nothing else left in the folder. A run stopped at
+// any moment leaves the old pair, the new pair, or a data file without its table, which the reader refuses naming
+// the archive: never a table beside another version's data. False with "<file>: error: <why>" ("S_win32.mtc: error:
+// cannot write the file: No space left on device").
 bool MagWriteArchiveFiles(const std::string& outDir, const std::string& archiveName, const std::vector<u8>& toc,
                           const std::vector<u8>& data, std::string* pError);
 

@@ -3,7 +3,8 @@
 //   magpack pack --name NAME --out DIR [--root DIR] [--manifest FILE] [--key KEY] [--depfile FILE] [--quiet]
 //       Packs every file under --root (rules from the manifest) and the manifest's own "file" lines into
 //       DIR/NAME_win32.mtc and DIR/NAME_win32.mdf (see MagPacker.h). --depfile writes the inputs as a make rule.
-//       The pair is replaced both or neither: when the new one cannot be written whole, the old one stays as it was.
+//       The pair is replaced both or neither: when the new one cannot be written whole, the old one stays as it was;
+//       a pack stopped at any moment leaves the old pair, the new one, or a data file without its table (refused).
 //   magpack list --dir DIR --name NAME [--root DIR] [--manifest FILE]
 //       Loads the archive's table of contents with the engine's reader and prints one line per entry: name
 //       hash, flags (C compressed, E encrypted), final, compressed and encrypted size, data offset, and the path
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -46,6 +48,7 @@
 #include "Corvane/System/ClMutexLock.h"
 #include "Corvane/Files/KvDataPaths.h"
 #include "Corvane/System/KvDebug.h"
+#include "Corvane/ADT/KvSystem.h"
 #include "Tools/Common/ClTool.h"
 #include "Tools/Common/ToolFiles.h"
 #include "Tools/magpack/MagPacker.h"
@@ -101,7 +104,7 @@ CToolSystemHooks g_toolHooks;
 bool startReader(const std::string& dir, std::string* pProblem) {
   KvSetSystemGameHooks(g_toolHooks);
   if (chdir(dir.c_str()) != 0) {
-    *pProblem = "cannot enter [" + dir + "]";
+    *pProblem = "cannot enter [" + dir + "]: " + std::strerror(errno);
     return false;
   }
   ClMutexLock::initializePool();
@@ -117,9 +120,35 @@ void stopReader() {
   ClFileIO::shutdown();
 }
 
-// Stops the reader and fails with what it said of the archive, which names its file (relative to the folder).
-int failToLoad(const SOptions& options, const std::string& what) {
+// The reader names an archive's files as it opens them, below its data root, the archive folder (".\S_win32.mtc");
+// the tool names them where they are: in the folder it was given, with "/" separators.
+std::string inArchiveFolder(const SOptions& options, std::string text) {
+  std::string root = KvGetBaseDataPath();
+  std::replace(root.begin(), root.end(), '/', '\\');
+  const std::string folder = options.dir.back() == '/' ? options.dir : options.dir + "/";
+  for (size_t uiAt = text.find("[" + root); uiAt != std::string::npos; uiAt = text.find("[" + root, uiAt)) {
+    const size_t uiEnd = text.find(']', uiAt);
+    if (uiEnd == std::string::npos) break;
+    std::string path = text.substr(uiAt + 1 + root.size(), uiEnd - uiAt - 1 - root.size());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string named = "[" + folder + path + "]";
+    text.replace(uiAt, uiEnd + 1 - uiAt, named);
+    uiAt += named.size();
+  }
+  return text;
+}
+
+// Why the reader's last call failed, as the tool says it: its own line of it (held while a command runs) is not
+// said, so that each reason is one line.
+std::string readerProblem(const SOptions& options) {
   const std::string problem = ClMagFileIO::getLastProblem();
+  KvSayHeldProblems(problem.c_str());
+  return inArchiveFolder(options, problem);
+}
+
+// Stops the reader and fails with what it said of the archive, which names its file.
+int failToLoad(const SOptions& options, const std::string& what) {
+  const std::string problem = readerProblem(options);
   stopReader();
   return gc_tool.failTool("archive [" + options.name + "] in [" + options.dir + "] " + what + ": " + problem);
 }
@@ -207,9 +236,13 @@ int pack(const SOptions& options) {
   if (options.root.empty() && options.manifest.empty()) {
     return gc_tool.usageError("pack needs --root or --manifest");
   }
+  // An output that cannot be replaced is said before anything is written.
+  if (const std::string why = options.depfile.empty() ? "" : ToolWhyNotReplaceable(options.depfile); !why.empty()) {
+    return ClTool::fail(options.depfile + ": error: " + why);
+  }
   std::vector<SMagPackInput> inputs;
   if (!gatherInputs(options, &inputs, &problem)) {
-    return gc_tool.failTool(problem);
+    return ClTool::fail(problem);
   }
   std::vector<SMagPackedEntry> packed;
   std::vector<u8> toc;
@@ -255,7 +288,7 @@ int list(const SOptions& given) {
     options.root = absolute(options.root);
     options.manifest = absolute(options.manifest);
     if (!gatherInputs(options, &inputs, &problem)) {
-      return gc_tool.failTool(problem);
+      return ClTool::fail(problem);
     }
     for (const SMagPackInput& input : inputs) {
       knownPaths[static_cast<i32>(KvStrHash(input.archivePath.c_str()))] = input.archivePath;
@@ -326,17 +359,18 @@ int extract(const SOptions& options) {
       bWritten = ToolWriteFile(outPath, pRef->mp_pDestinationBuffer, uiSize, &why);
     }
   }
+  const std::string problem = iResult != E_FILE_OK ? readerProblem(options) : "";
   ClMagFileIO::close(pRef);
   stopReader();
   if (iResult != E_FILE_OK) {
-    return gc_tool.failTool("[" + entryPath + "] could not be read (code " + std::to_string(iResult) + ")");
+    return gc_tool.failTool("[" + entryPath + "] could not be read: " + problem);
   }
   if (bWritten) return 0;
   return outPath.empty() ? gc_tool.failTool(why) : ClTool::fail(options.out + ": error: " + why);
 }
 
-// Reads every entry of the loaded archive; the number that failed (the engine has said why).
-i32 readEveryEntry(ClMagTOC* pTOC) {
+// Reads every entry of the loaded archive, saying why each that fails fails; the number that failed.
+i32 readEveryEntry(const SOptions& options, ClMagTOC* pTOC) {
   i32 iFailed = 0;
   for (i32 i = 0; i < ClMagFileIO::getEntryCount(pTOC); ++i) {
     i32 iHash = 0;
@@ -349,7 +383,9 @@ i32 readEveryEntry(ClMagTOC* pTOC) {
       ClMagFileIO::close(pRef);
     }
     if (iResult != E_FILE_OK) {
-      std::fprintf(stderr, "magpack: entry 0x%08X could not be read (code %d)\n", static_cast<u32>(iHash), iResult);
+      char szEntry[32];
+      std::snprintf(szEntry, sizeof(szEntry), "entry 0x%08X", static_cast<u32>(iHash));
+      gc_tool.failTool(std::string(szEntry) + " could not be read: " + readerProblem(options));
       ++iFailed;
     }
   }
@@ -376,14 +412,18 @@ int check(const SOptions& options) {
     return iExit;
   }
   i32 iFailed = 0;
-  iFailed += readEveryEntry(ClMagFileIO::findTOC(uiHash));
+  iFailed += readEveryEntry(options, ClMagFileIO::findTOC(uiHash));
   if (!ClMagFileIO::loadDataFile(uiHash)) {
+    gc_tool.failTool(readerProblem(options));
     ++iFailed;
   } else {
-    iFailed += readEveryEntry(ClMagFileIO::findTOC(uiHash));
+    iFailed += readEveryEntry(options, ClMagFileIO::findTOC(uiHash));
   }
   stopReader();
-  if (iFailed != 0) return gc_tool.failTool("archive [" + name + "] does not read back whole with the engine's reader");
+  if (iFailed != 0) {
+    return gc_tool.failTool("archive [" + name + "] in [" + options.dir +
+                            "] does not read back whole with the engine's reader");
+  }
   return 0;
 }
 
@@ -416,6 +456,8 @@ int main(int argc, char** argv) {
   };
   return gc_tool.main(argc, argv, commands, [&](const SToolCommandLine& line) {
     if (const std::string bad = badNameOrKey(o); !bad.empty()) return gc_tool.usageError(bad);
+    // What the reader says is held: the tool says it once, in its own line (readerProblem).
+    ClProblemHold hold;
     if (line.command == "pack") return pack(o);
     if (line.command == "list") return list(o);
     if (line.command == "extract") return extract(o);

@@ -8,6 +8,7 @@
 #include "Corvane/Audio/ClAudioTrackData.h"
 #include "Tools/Common/ClTool.h"
 #include "Tools/Common/ToolFiles.h"
+#include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolJson.h"
 #include "Tools/Common/ToolText.h"
 #include "Tools/sbankc/SoundBankBuilder.h"
@@ -129,10 +130,8 @@ int synth(const SOptions& options) {
   if (!readJson(options.in, &sounds, &problem)) {
     return ClTool::fail(problem);
   }
-  std::error_code error;
-  std::filesystem::create_directories(options.out, error);
-  if (error) {
-    return ClTool::fail(options.out + ": cannot make the folder (" + error.message() + ")");
+  if (!ToolMakeFolder(options.out, &problem)) {
+    return ClTool::fail(problem);
   }
   if (!SoundBankSynthesize(sounds, options.in, options.out, &problem)) {
     return ClTool::fail(problem);

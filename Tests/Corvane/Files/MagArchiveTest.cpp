@@ -183,6 +183,25 @@ TEST_F(MagArchive, TheMagFolderIsTheFallbackForBothFiles) {
   messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(messages, "Mag archive [TST] not found: neither [.\\TST_win32.mtc] nor [.\\Mag\\TST_win32.mtc] exists\n");
   EXPECT_EQ(g_MagTOCPool.getCount(), 0);
+  EXPECT_FALSE(ClMagFileIO::archiveIsPresent("TST"));
+
+  // A data file without its table, as a pair whose writing stopped half-way leaves it: refused naming the archive and
+  // both files, in the root and under Mag/ alike, and the archive counts as there (damaged: loose files do not stand
+  // in for it).
+  for (const std::string folder : {"", "Mag/"}) {
+    SCOPED_TRACE(folder);
+    copyFixture(folder);
+    std::filesystem::remove(m_dir + "/" + folder + "TST_win32.mtc");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ClMagFileIO::loadTOC("TST"), 0);
+    messages = ::testing::internal::GetCapturedStderr();
+    const std::string where = folder.empty() ? ".\\" : ".\\Mag\\";
+    EXPECT_EQ(messages, "Mag archive [TST] is incomplete and was not loaded: its data file [" + where +
+                            "TST_win32.mdf] is there but not its table of contents [" + where + "TST_win32.mtc]\n");
+    EXPECT_TRUE(ClMagFileIO::archiveIsPresent("TST"));
+    EXPECT_EQ(g_MagTOCPool.getCount(), 0);
+    std::filesystem::remove(m_dir + "/" + folder + "TST_win32.mdf");
+  }
 }
 
 // A loose file that is there but cannot be read (a folder in its place, which stops root as well) is told apart from

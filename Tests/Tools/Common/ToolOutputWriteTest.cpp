@@ -1,7 +1,8 @@
 // Every kind of tool output is written whole or not at all: with something other than a file in its place (a link
 // is not written through), a pipe at the name tools once wrote through, or no room for it, the tool says so (exit
 // 1, "<file>: error: <why>"), the old output stays byte for byte and nothing is left in its folder; nothing is
-// waited on or written through.
+// waited on or written through. A new output keeps the permissions of the one it replaces, and takes away the new
+// files that stopped runs of a write of it left (those of a process still running stay).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,17 +41,9 @@ void makeArchiveInputs(const std::string& dir) {
   EXPECT_EQ(packed.iExit, 0) << packed.out;
 }
 
-// A 2 x 2 uncompressed true-colour image with alpha.
 void makeImageFolder(const std::string& dir) {
   std::filesystem::create_directories(dir + "/images");
-  std::string image(18, '\0');
-  image[2] = 2;
-  image[12] = 2;
-  image[14] = 2;
-  image[16] = 32;
-  image[17] = 8;
-  for (int i = 0; i < 4; ++i) image += std::string("\x10\x20\x30\xff", 4);
-  KvTestWriteBytes(dir + "/images/Square.tga", image);
+  KvTestWriteBytes(dir + "/images/Square.tga", KvTestTinyImage());
 }
 
 const SWritingCommand gc_aWritingCommands[] = {
@@ -133,8 +126,15 @@ TEST_P(ToolOutputWrite, IsWholeOrNotAtAll) {
     } else {
       KvTestWriteBytes(out, gc_outputOldBytes);
     }
+    // Beside an output to be replaced: what stopped runs left (one of a process that is gone, one of this one), and
+    // permissions of its own.
+    const std::string gone = dir + "/out/." + command.pTarget + ".2147483646-1.new";
+    const std::string running = dir + "/out/." + command.pTarget + "." + std::to_string(getpid()) + "-2.new";
     if (c.pWhy == nullptr) {
       ASSERT_TRUE(KvTestMakeNotAFile(EKvNotAFile::Fifo, out + ".tmp"));
+      KvTestWriteBytes(gone, "left by a stopped run\n");
+      KvTestWriteBytes(running, "being written\n");
+      ASSERT_EQ(chmod(out.c_str(), 0640), 0);
     }
     const std::set<std::string> before = KvTestFolderListing(dir + "/out");
     const std::string line = command.line(dir, out) + " </dev/null";
@@ -143,10 +143,17 @@ TEST_P(ToolOutputWrite, IsWholeOrNotAtAll) {
     if (c.pWhy == nullptr) {
       EXPECT_EQ(run.iExit, 0) << run.out;
       EXPECT_NE(KvTestFileBytes(out), gc_outputOldBytes);
-      // The pipe is left alone, and no new file is left beside the output.
+      // The pipe is left alone, and no new file is left beside the output but the running process's.
       const std::set<std::string> after = KvTestFolderListing(dir + "/out");
       EXPECT_EQ(after.count(std::string(command.pTarget) + ".tmp pipe"), 1u);
-      EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const std::string& name) { return name[0] == '.'; }));
+      const std::string runningName = std::filesystem::path(running).filename().string();
+      EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const std::string& name) {
+        return name[0] == '.' && name.rfind(runningName + " ", 0) != 0;
+      })) << ::testing::PrintToString(after);
+      EXPECT_TRUE(std::filesystem::exists(running));
+      struct stat info {};
+      ASSERT_EQ(stat(out.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
       continue;
     }
     EXPECT_EQ(run.iExit, 1) << run.out;

@@ -16,6 +16,7 @@
 #include "Corvane/UI/ClFontFamilyMgr.h"
 #include "Tests/Support/FontTestSupport.h"
 #include "Tests/Support/KvTestSupport.h"
+#include "Tests/Support/ToolWriteTestSupport.h"
 #include "Tests/Support/ToolVerdictTestSupport.h"
 #include "Tools/Common/ToolFiles.h"
 #include "Tools/atlasc/AtlasBuilder.h"
@@ -253,6 +254,31 @@ TEST_F(FontcVerdict, TheDumpAcceptsWhatTheLoaderAccepts) {
                                 {{m_root + "/built/Tv.kff", {true, false, false}},
                                  {m_root + "/built/Tv_0.kcf", {true, false, false}}},
                                 m_root + "/cuts", loads);
+}
+
+// "fontc content" that cannot write its files says the one it could not write in one line and leaves no folder it
+// made; a manifest that cannot be replaced (a link) is refused before anything is written.
+TEST(Fontc, ContentThatCannotBeWrittenLeavesNothing) {
+  const std::string dir = KvTestTempDir("fontc-unwritten");
+  std::ofstream(dir + "/Fonts.json") << R"({"families": [{"name": "Cli", "font": ")" << FONTC_TEST_FONT
+                                     << R"(", "sizes": [10], "resolutions": [216]}]})";
+  KvTestWriteBytes(dir + "/victim", "kept\n");
+  const std::string line = KvTestShellQuote(FONTC_PATH) + " content " + KvTestShellQuote(dir + "/Fonts.json") +
+                           " -o " + KvTestShellQuote(dir + "/out") + " --manifest " +
+                           KvTestShellQuote(dir + "/lines");
+  const std::set<std::string> before = KvTestFolderListing(dir);
+
+  const SKvToolRun full = KvTestRunToolWithFileLimit(line, 2);
+  EXPECT_EQ(full.iExit, 1) << full.out;
+  EXPECT_EQ(full.out, dir + "/out/ImagesFonts/Cli_0_0.png: error: cannot write the file: File too large\n");
+  EXPECT_EQ(KvTestFolderListing(dir), before);
+
+  ASSERT_EQ(symlink("victim", (dir + "/lines").c_str()), 0);
+  const SKvToolRun linked = KvTestRunTool(line);
+  EXPECT_EQ(linked.iExit, 1) << linked.out;
+  EXPECT_EQ(linked.out, dir + "/lines: error: cannot be replaced: it is a symlink\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+  EXPECT_EQ(KvTestFileBytes(dir + "/victim"), "kept\n");
 }
 
 }  // namespace

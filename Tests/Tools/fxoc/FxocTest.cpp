@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Tests/Support/KvTestSupport.h"
+#include "Tests/Support/ToolWriteTestSupport.h"
 #include "Tools/fxoc/FxoSource.h"
 
 namespace {
@@ -174,6 +175,40 @@ TEST(Fxoc, CommandLine) {
   EXPECT_EQ(run.iExit, 1);
   EXPECT_NE(run.out.find("g\\x1BmWVP"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+}
+
+// A scratch folder that cannot be made (in a folder the tool may not write to, as on a read-only file system) or
+// filled (no room) is said in one line with the system's reason, naming the folder or file; nothing of the check is
+// left behind, and nothing is compiled.
+TEST(Fxoc, AScratchFolderThatCannotBeMadeOrFilledLeavesNothing) {
+  const std::string dir = KvTestTempDir("fxoc-scratch");
+  writeText(dir + "/good.fx", gc_pGOOD);
+  std::filesystem::create_directories(dir + "/locked");
+  ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
+  const struct {
+    const char* pName;
+    std::string scratch;
+    rlim_t uiFileLimit;
+    bool bUnprivileged;
+    std::string said;
+  } aCases[] = {
+      {"NotWritable", dir + "/locked/scratch/glsl", RLIM_INFINITY, true,
+       dir + "/locked/scratch/glsl: error: cannot make the folder: Permission denied\n"},
+      {"NoRoom", dir + "/scratch/glsl", 2, false,
+       dir + "/scratch/glsl/0_VS.vert: error: cannot write the file: File too large\n"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pName);
+    const SKvToolRun run = KvTestRunToolWithFileLimit(
+        KvTestShellQuote(FXOC_PATH) + " --glslang " + KV_GLSLANG + " --scratch " + KvTestShellQuote(c.scratch) +
+            " -o " + KvTestShellQuote(dir + "/good.fxo") + " " + KvTestShellQuote(dir + "/good.fx"),
+        c.uiFileLimit, c.bUnprivileged);
+    EXPECT_EQ(run.iExit, 1) << run.out;
+    EXPECT_EQ(run.out, c.said);
+    EXPECT_EQ(KvTestFolderListing(dir), (std::set<std::string>{"good.fx file " + std::to_string(strlen(gc_pGOOD)),
+                                                               "locked folder"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/locked"));
+  }
 }
 
 }  // namespace

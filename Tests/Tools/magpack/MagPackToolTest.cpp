@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,12 +140,14 @@ TEST(MagPackTool, CheckReadsEveryEntryWithTheEngine) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/both.out"));
 
-  // Counts no table can hold, and a data file cut short of its entries: listing and checking fail alike, naming the
-  // folder and the file; an impossible count is no empty archive.
+  // Counts no table can hold, and a data file cut short of its entries: listing and checking fail alike, in one line
+  // naming the folder and the file where it is; an impossible count is no empty archive.
   const std::string goodData = KvTestFileBytes(dir + "/out/CHK_win32.mdf");
-  for (const auto& [uiCount, message] : {std::pair<u32, std::string>{0xFFFFFFFFu, "its entry count (0xFFFFFFFF)"},
-                                         {0x80000000u, "its entry count (0x80000000)"},
-                                         {0, "[.\\CHK_win32.mdf] does not hold what its table"}}) {
+  for (const auto& [uiCount, message] :
+       {std::pair<u32, std::string>{0xFFFFFFFFu, "[" + dir + "/out/CHK_win32.mtc] is damaged and was not loaded: its "
+                                                 "entry count (0xFFFFFFFF)"},
+        {0x80000000u, "its entry count (0x80000000)"},
+        {0, "[" + dir + "/out/CHK_win32.mdf] does not hold what its table [" + dir + "/out/CHK_win32.mtc] says"}}) {
     toc = goodTOC;
     if (uiCount != 0) std::memcpy(toc.data() + 8, &uiCount, 4);
     writeText(dir + "/out/CHK_win32.mtc", toc);
@@ -153,8 +156,9 @@ TEST(MagPackTool, CheckReadsEveryEntryWithTheEngine) {
                                        "check --dir " + dir + "/out --name CHK --key check-key"}) {
       const SKvToolRun run = magpack(command);
       EXPECT_EQ(run.iExit, 1) << run.out;
-      EXPECT_NE(run.out.find("magpack: archive [CHK] in [" + dir + "/out] "), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.rfind("magpack: archive [CHK] in [" + dir + "/out] ", 0), 0u) << run.out;
       EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line:\n" << run.out;
     }
   }
 }
@@ -198,7 +202,7 @@ TEST(MagPackTool, CraftedTablesAreReadOrRefusedByEveryCommand) {
   struct SCrafted {
     const char* pName;
     std::function<bool(std::string* pTOC)> craft;
-    const char* pExpected;  // part of the refusal; null when sound
+    std::optional<std::string> expected;  // part of the refusal; none when sound
     std::map<std::string, std::string> sharing;  // of a sound table: name -> the entry whose content it reads
   };
   std::vector<SCrafted> cases = {
@@ -206,18 +210,18 @@ TEST(MagPackTool, CraftedTablesAreReadOrRefusedByEveryCommand) {
        [](std::string* pTOC) {
          return KvTestSetTOCWord(pTOC, "B.txt", offsetof(ClMagDataInfo, mp_uiDataOffset), 0x40000000u);
        },
-       "Mag data file [.\\DMG_win32.mdf] does not hold what its table [.\\DMG_win32.mtc] says", {}},
+       "Mag data file [" + out + "/DMG_win32.mdf] does not hold what its table [" + out + "/DMG_win32.mtc] says", {}},
       {"two names on one plain range", [](std::string* pTOC) { return KvTestShareStoredBytes(pTOC, "A.txt", "B.txt"); },
-       nullptr, {{"B.txt", "A.txt"}}},
+       std::nullopt, {{"B.txt", "A.txt"}}},
       {"three names on one zlib stream",
        [](std::string* pTOC) {
          return KvTestShareStoredBytes(pTOC, "Z.txt", "B.txt") && KvTestShareStoredBytes(pTOC, "Z.txt", "C.txt");
        },
-       nullptr, {{"B.txt", "Z.txt"}, {"C.txt", "Z.txt"}}},
+       std::nullopt, {{"B.txt", "Z.txt"}, {"C.txt", "Z.txt"}}},
   };
   // Entries that cannot all be told apart.
-  const std::map<std::string, const char*> notToldApart = {
-      {gc_szHASH_TWICE, "[.\\DMG_win32.mtc] is damaged and was not loaded: entries 0 and 1 have the same name hash"},
+  const std::map<std::string, std::string> notToldApart = {
+      {gc_szHASH_TWICE, "[" + out + "/DMG_win32.mtc] is damaged and was not loaded: entries 0 and 1 have the same name hash"},
       {gc_szOVERLAP, ") overlap in the data file"},
       {gc_szSAME_OFFSET, ") overlap in the data file"},
       {gc_szSHARED_ENCRYPTED, ") overlap in the data file, and an encrypted entry's bytes cannot be shared"},
@@ -239,11 +243,12 @@ TEST(MagPackTool, CraftedTablesAreReadOrRefusedByEveryCommand) {
           "extract --dir " + out + " --name DMG --path B.txt --out " + out + "/b.out",
           "extract --dir " + out + " --name DMG --path A.txt --memory --out " + out + "/a.out"}) {
       const SKvToolRun run = magpack(command);
-      if (c.pExpected != nullptr) {
+      if (c.expected) {
         EXPECT_EQ(run.iExit, 1) << command << "\n" << run.out;
-        EXPECT_NE(run.out.find("magpack: archive [DMG] in [" + out + "] "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("[.\\DMG_win32.mtc]"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(c.pExpected), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.rfind("magpack: archive [DMG] in [" + out + "] ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("[" + out + "/DMG_win32.mtc]"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(*c.expected), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line:\n" << run.out;
       } else {
         EXPECT_EQ(run.iExit, 0) << command << "\n" << run.out;
         if (command.rfind("check", 0) == 0) {
@@ -257,7 +262,7 @@ TEST(MagPackTool, CraftedTablesAreReadOrRefusedByEveryCommand) {
         }
       }
     }
-    if (c.pExpected != nullptr) {
+    if (c.expected) {
       EXPECT_FALSE(std::filesystem::exists(out + "/a.out") || std::filesystem::exists(out + "/b.out"));
       continue;
     }

@@ -1,7 +1,10 @@
 // "magpack pack" replaces an archive's pair (table of contents and data file) both or neither: when the new pair
 // cannot be written whole (no room for one of its files, something other than a file in the place of one), it
-// says which file and why (exit 1), the old pair stays byte for byte and loadable, and nothing is left beside it.
+// says which file and why (exit 1), the old pair stays byte for byte and loadable, and nothing is left beside it. A
+// pack stopped at any moment leaves the old pair, the new pair, or one that the engine's reader and every magpack
+// command refuse naming the archive; the next pack takes away what the stopped one left.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Corvane/Files/ClMagFileIO.h"
 #include "Tests/Support/KvTestSupport.h"
 #include "Tests/Support/ToolWriteTestSupport.h"
 
@@ -102,6 +106,116 @@ TEST_P(MagPackWrite, ReplacesThePairWholeOrLeavesTheOldOne) {
   if (fault.eInTheWay == EKvInTheWay::Link) {
     EXPECT_TRUE(KvTestFileBytes(dir + "/table-elsewhere") == oldTable) << "written through the link";
   }
+}
+
+// What the game's reader makes of the archive S in a folder: whether its table loads, and whether it counts as there
+// (a damaged archive, which loose files do not stand in for) when it does not.
+struct SReaderVerdict {
+  bool bLoads = false;
+  bool bPresent = false;
+  std::string said;
+};
+
+SReaderVerdict readArchive(const std::string& dir) {
+  SReaderVerdict verdict;
+  const std::string saved = KvTestChangeFolder(dir);
+  EXPECT_FALSE(saved.empty());
+  KvTestStartFileIO();
+  ::testing::internal::CaptureStderr();
+  verdict.bLoads = ClMagFileIO::loadTOC("S") == 1;
+  verdict.bPresent = ClMagFileIO::archiveIsPresent("S");
+  verdict.said = ::testing::internal::GetCapturedStderr();
+  KvTestStopFileIO();
+  EXPECT_FALSE(KvTestChangeFolder(saved).empty());
+  return verdict;
+}
+
+// Stopped (SIGKILL) after each step of its writes in turn, a pack over an old pair leaves the old pair or the new one
+// byte for byte, or a data file whose table is not there: the reader refuses that pair and takes the archive for
+// damaged, and list, check and extract each refuse it in one line naming the archive. The new pair's files have the
+// old one's names and sizes, so its table is the old one byte for byte: a table beside the other version's data file
+// would load and read other bytes. The next pack puts the new pair in and leaves nothing of the stopped one.
+TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
+  const std::string dir = KvTestTempDir("magpack-stopped");
+  const std::string out = dir + "/out";
+  makeThreeFiles(dir, 'b');
+  ASSERT_EQ(KvTestRunTool(packLine(dir)).iExit, 0);
+  const std::string newTable = KvTestFileBytes(out + "/S_win32.mtc");
+  const std::string newData = KvTestFileBytes(out + "/S_win32.mdf");
+  makeThreeFiles(dir, 'a');
+  ASSERT_EQ(KvTestRunTool(packLine(dir)).iExit, 0);
+  const std::string oldTable = KvTestFileBytes(out + "/S_win32.mtc");
+  const std::string oldData = KvTestFileBytes(out + "/S_win32.mdf");
+  ASSERT_EQ(oldTable.size(), newTable.size());
+  ASSERT_EQ(oldData.size(), newData.size());
+  ASSERT_NE(oldData, newData);
+  makeThreeFiles(dir, 'b');
+  const std::string magpack = KvTestShellQuote(KV_MAGPACK_PATH);
+  const std::string archive = " --dir " + KvTestShellQuote(out) + " --name S";
+  int iOld = 0;
+  int iNew = 0;
+  int iRefused = 0;
+  int iStep = 1;
+  for (;; ++iStep) {
+    SCOPED_TRACE("stopped after step " + std::to_string(iStep));
+    // The old pair, and nothing else, before each stopped pack.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
+    KvTestWriteBytes(out + "/S_win32.mdf", oldData);
+    const SKvToolRun run = KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iStep) + " " + packLine(dir));
+    if (run.iExit == 0) break;
+    ASSERT_TRUE(run.iExit == -1 || run.iExit == 128 + SIGKILL) << run.iExit << "\n" << run.out;
+    ASSERT_LT(iStep, 40) << "the pack does not end";
+    const std::string table = KvTestFileBytes(out + "/S_win32.mtc");
+    const std::string data = KvTestFileBytes(out + "/S_win32.mdf");
+    const SReaderVerdict verdict = readArchive(out);
+    if ((table == oldTable && data == oldData) || (table == newTable && data == newData)) {
+      ++(data == oldData ? iOld : iNew);
+      EXPECT_TRUE(verdict.bLoads) << verdict.said;
+      const SKvToolRun check = KvTestRunTool(magpack + " check" + archive);
+      EXPECT_EQ(check.iExit, 0) << check.out;
+      continue;
+    }
+    ++iRefused;
+    EXPECT_FALSE(verdict.bLoads) << "a table beside a data file of another version loads";
+    EXPECT_TRUE(verdict.bPresent) << "loose files would stand in for a damaged archive";
+    EXPECT_NE(verdict.said.find("Mag archive [S] is incomplete"), std::string::npos) << verdict.said;
+    for (const std::string& command :
+         {" list" + archive, " check" + archive, " extract" + archive + " --path f0.bin --out " + dir + "/f0.out"}) {
+      const SKvToolRun refused = KvTestRunTool(magpack + command);
+      EXPECT_EQ(refused.iExit, 1) << command << "\n" << refused.out;
+      EXPECT_EQ(refused.out.rfind("magpack: archive [S] in [" + out + "] ", 0), 0u) << refused.out;
+      EXPECT_EQ(refused.out.find('\n'), refused.out.size() - 1) << "one line:\n" << refused.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/f0.out"));
+  }
+  EXPECT_GE(iOld, 1);
+  EXPECT_GE(iRefused, 1);
+  EXPECT_GE(iNew, 1);
+
+  // Stopped with the pair taken apart and every new file beside it, the next pack takes all of that away.
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
+  KvTestWriteBytes(out + "/S_win32.mdf", oldData);
+  int iHalfWay = 1;
+  for (; iHalfWay < iStep; ++iHalfWay) {
+    KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iHalfWay) + " " + packLine(dir));
+    if (!std::filesystem::exists(out + "/S_win32.mtc")) break;
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
+    KvTestWriteBytes(out + "/S_win32.mdf", oldData);
+  }
+  ASSERT_LT(iHalfWay, iStep);
+  ASSERT_GT(KvTestFolderListing(out).size(), 2u);
+  const SKvToolRun next = KvTestRunTool(packLine(dir));
+  EXPECT_EQ(next.iExit, 0) << next.out;
+  EXPECT_EQ(KvTestFolderListing(out),
+            (std::set<std::string>{"S_win32.mdf file " + std::to_string(newData.size()),
+                                   "S_win32.mtc file " + std::to_string(newTable.size())}));
+  EXPECT_TRUE(KvTestFileBytes(out + "/S_win32.mdf") == newData);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, MagPackWrite, ::testing::ValuesIn(gc_aPackFaults),
