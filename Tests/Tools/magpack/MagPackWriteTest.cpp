@@ -132,25 +132,38 @@ SReaderVerdict readArchive(const std::string& dir) {
 
 // Stopped (SIGKILL) after each step of its writes in turn, a pack over an old pair leaves the old pair or the new one
 // byte for byte, or a data file whose table is not there: the reader refuses that pair and takes the archive for
-// damaged, and list, check and extract each refuse it in one line naming the archive. The new pair's files have the
-// old one's names and sizes, so its table is the old one byte for byte: a table beside the other version's data file
-// would load and read other bytes. The next pack puts the new pair in and leaves nothing of the stopped one.
+// damaged, and list, check and extract each refuse it in one line naming the archive. The two versions hold entries of
+// the same sizes under other names, so that either table would load beside the other's data file and read its bytes.
+// The next pack puts the new pair in and leaves nothing of the stopped one.
 TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
   const std::string dir = KvTestTempDir("magpack-stopped");
   const std::string out = dir + "/out";
-  makeThreeFiles(dir, 'b');
-  ASSERT_EQ(KvTestRunTool(packLine(dir)).iExit, 0);
+  for (int i = 0; i < 3; ++i) {
+    std::filesystem::create_directories(dir + "/old");
+    std::filesystem::create_directories(dir + "/new");
+    KvTestWriteBytes(dir + "/old/f" + std::to_string(i) + ".bin", std::string(4096, 'a'));
+    KvTestWriteBytes(dir + "/new/g" + std::to_string(i) + ".bin", std::string(4096, 'b'));
+  }
+  const std::string magpack = KvTestShellQuote(KV_MAGPACK_PATH);
+  const auto packFrom = [&](const std::string& version) {
+    return magpack + " pack --quiet --name S --out " + KvTestShellQuote(out) + " --root " +
+           KvTestShellQuote(dir + "/" + version) + " </dev/null";
+  };
+  ASSERT_EQ(KvTestRunTool(packFrom("new")).iExit, 0);
   const std::string newTable = KvTestFileBytes(out + "/S_win32.mtc");
   const std::string newData = KvTestFileBytes(out + "/S_win32.mdf");
-  makeThreeFiles(dir, 'a');
-  ASSERT_EQ(KvTestRunTool(packLine(dir)).iExit, 0);
+  ASSERT_EQ(KvTestRunTool(packFrom("old")).iExit, 0);
   const std::string oldTable = KvTestFileBytes(out + "/S_win32.mtc");
   const std::string oldData = KvTestFileBytes(out + "/S_win32.mdf");
   ASSERT_EQ(oldTable.size(), newTable.size());
   ASSERT_EQ(oldData.size(), newData.size());
-  ASSERT_NE(oldData, newData);
-  makeThreeFiles(dir, 'b');
-  const std::string magpack = KvTestShellQuote(KV_MAGPACK_PATH);
+  ASSERT_NE(oldTable, newTable);
+  const auto putOldPairBack = [&] {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
+    KvTestWriteBytes(out + "/S_win32.mdf", oldData);
+  };
   const std::string archive = " --dir " + KvTestShellQuote(out) + " --name S";
   int iOld = 0;
   int iNew = 0;
@@ -158,12 +171,8 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
   int iStep = 1;
   for (;; ++iStep) {
     SCOPED_TRACE("stopped after step " + std::to_string(iStep));
-    // The old pair, and nothing else, before each stopped pack.
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
-    KvTestWriteBytes(out + "/S_win32.mdf", oldData);
-    const SKvToolRun run = KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iStep) + " " + packLine(dir));
+    putOldPairBack();
+    const SKvToolRun run = KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iStep) + " " + packFrom("new"));
     if (run.iExit == 0) break;
     ASSERT_TRUE(run.iExit == -1 || run.iExit == 128 + SIGKILL) << run.iExit << "\n" << run.out;
     ASSERT_LT(iStep, 40) << "the pack does not end";
@@ -171,7 +180,7 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
     const std::string data = KvTestFileBytes(out + "/S_win32.mdf");
     const SReaderVerdict verdict = readArchive(out);
     if ((table == oldTable && data == oldData) || (table == newTable && data == newData)) {
-      ++(data == oldData ? iOld : iNew);
+      ++(table == oldTable ? iOld : iNew);
       EXPECT_TRUE(verdict.bLoads) << verdict.said;
       const SKvToolRun check = KvTestRunTool(magpack + " check" + archive);
       EXPECT_EQ(check.iExit, 0) << check.out;
@@ -194,23 +203,16 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
   EXPECT_GE(iRefused, 1);
   EXPECT_GE(iNew, 1);
 
-  // Stopped with the pair taken apart and every new file beside it, the next pack takes all of that away.
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
-  KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
-  KvTestWriteBytes(out + "/S_win32.mdf", oldData);
+  // Stopped with the pair taken apart and its new files beside it, the next pack takes all of that away.
   int iHalfWay = 1;
   for (; iHalfWay < iStep; ++iHalfWay) {
-    KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iHalfWay) + " " + packLine(dir));
+    putOldPairBack();
+    KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iHalfWay) + " " + packFrom("new"));
     if (!std::filesystem::exists(out + "/S_win32.mtc")) break;
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    KvTestWriteBytes(out + "/S_win32.mtc", oldTable);
-    KvTestWriteBytes(out + "/S_win32.mdf", oldData);
   }
   ASSERT_LT(iHalfWay, iStep);
   ASSERT_GT(KvTestFolderListing(out).size(), 2u);
-  const SKvToolRun next = KvTestRunTool(packLine(dir));
+  const SKvToolRun next = KvTestRunTool(packFrom("new"));
   EXPECT_EQ(next.iExit, 0) << next.out;
   EXPECT_EQ(KvTestFolderListing(out),
             (std::set<std::string>{"S_win32.mdf file " + std::to_string(newData.size()),
