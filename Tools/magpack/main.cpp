@@ -125,7 +125,7 @@ void stopReader() {
 std::string inArchiveFolder(const SOptions& options, std::string text) {
   std::string root = KvGetBaseDataPath();
   std::replace(root.begin(), root.end(), '/', '\\');
-  const std::string folder = options.dir.back() == '/' ? options.dir : options.dir + "/";
+  const std::string folder = options.dir.ends_with('/') ? options.dir : options.dir + "/";
   for (size_t uiAt = text.find("[" + root); uiAt != std::string::npos; uiAt = text.find("[" + root, uiAt)) {
     const size_t uiEnd = text.find(']', uiAt);
     if (uiEnd == std::string::npos) break;
