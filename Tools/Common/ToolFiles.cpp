@@ -71,9 +71,9 @@ bool isNewFileOf(const std::string& name, const std::string& targetName, long* p
   }
   const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
   const size_t uiDash = middle.find('-');
-  if (uiDash == 0 || uiDash == std::string::npos || uiDash + 1 == middle.size() ||
-      middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', uiDash + 1) != std::string::npos ||
-      uiDash > 10) {
+  if (uiDash == 0 || uiDash == std::string::npos || uiDash > 10 || uiDash + 1 == middle.size() ||
+      middle.find_first_not_of("0123456789-") != std::string::npos ||
+      middle.find('-', uiDash + 1) != std::string::npos) {
     return false;
   }
   *pPid = std::strtol(middle.substr(0, uiDash).c_str(), nullptr, 10);

@@ -90,7 +90,8 @@ TEST_P(ToolFolder, PassesOverWhatIsNoFileInOneLineEach) {
   const std::string dir = KvTestTempDir(std::string("tool-folder-") + command.pName);
   makeMixedFolder(dir);
   for (const std::string& pack :
-       {word(KV_MAGPACK_PATH) + " pack --quiet --name W --out " + word(dir + "/packed") + " --root " + word(dir + "/in"),
+       {word(KV_MAGPACK_PATH) + " pack --quiet --name W --out " + word(dir + "/packed") + " --root " +
+            word(dir + "/in"),
         word(KV_ATLASC_PATH) + " pack " + word(dir + "/in") + " -o " + word(dir + "/packed") + " --base W"}) {
     const SKvToolRun packed = KvTestRunTool(pack);
     ASSERT_EQ(packed.iExit, 0) << pack << "\n" << packed.out;

@@ -221,7 +221,8 @@ TEST(MagPackTool, CraftedTablesAreReadOrRefusedByEveryCommand) {
   };
   // Entries that cannot all be told apart.
   const std::map<std::string, std::string> notToldApart = {
-      {gc_szHASH_TWICE, "[" + out + "/DMG_win32.mtc] is damaged and was not loaded: entries 0 and 1 have the same name hash"},
+      {gc_szHASH_TWICE,
+       "[" + out + "/DMG_win32.mtc] is damaged and was not loaded: entries 0 and 1 have the same name hash"},
       {gc_szOVERLAP, ") overlap in the data file"},
       {gc_szSAME_OFFSET, ") overlap in the data file"},
       {gc_szSHARED_ENCRYPTED, ") overlap in the data file, and an encrypted entry's bytes cannot be shared"},
