@@ -168,6 +168,7 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
   int iOld = 0;
   int iNew = 0;
   int iRefused = 0;
+  int iLastRefused = 0;
   int iStep = 1;
   for (;; ++iStep) {
     SCOPED_TRACE("stopped after step " + std::to_string(iStep));
@@ -187,6 +188,7 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
       continue;
     }
     ++iRefused;
+    iLastRefused = iStep;
     EXPECT_FALSE(verdict.bLoads) << "a table beside a data file of another version loads";
     EXPECT_TRUE(verdict.bPresent) << "loose files would stand in for a damaged archive";
     EXPECT_NE(verdict.said.find("Mag archive [S] is incomplete"), std::string::npos) << verdict.said;
@@ -204,13 +206,8 @@ TEST(MagPackStopped, AtEachStepLeavesTheOldPairTheNewPairOrARefusedOne) {
   EXPECT_GE(iNew, 1);
 
   // Stopped with the pair taken apart and its new files beside it, the next pack takes all of that away.
-  int iHalfWay = 1;
-  for (; iHalfWay < iStep; ++iHalfWay) {
-    putOldPairBack();
-    KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iHalfWay) + " " + packFrom("new"));
-    if (!std::filesystem::exists(out + "/S_win32.mtc")) break;
-  }
-  ASSERT_LT(iHalfWay, iStep);
+  putOldPairBack();
+  KvTestRunTool("GRINDLOW_TOOL_FAULTS=stop=" + std::to_string(iLastRefused) + " " + packFrom("new"));
   ASSERT_GT(KvTestFolderListing(out).size(), 2u);
   const SKvToolRun next = KvTestRunTool(packFrom("new"));
   EXPECT_EQ(next.iExit, 0) << next.out;
