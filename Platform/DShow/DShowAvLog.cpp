@@ -51,11 +51,6 @@ void CMovieProblems::noteRefused(const char* pWhat, const std::string& why) {
   noteLocked(std::string(pWhat) + " (" + why + ")");
 }
 
-std::uint32_t CMovieProblems::count() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_uiCount;
-}
-
 void CMovieProblems::silence() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bSaid = true;

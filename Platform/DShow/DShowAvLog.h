@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace DShowInternal {
 
@@ -25,7 +26,6 @@ class CMovieProblems {
   void report();
   // Nothing is to be said of this movie any more (its opening failed, and that was said).
   void silence();
-  std::uint32_t count();
 
  private:
   void noteLocked(const std::string& cause);
