@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Platform/DShow/DShowAvLog.h"
+
 namespace {
 
 std::once_flag g_loadOnce;
@@ -38,6 +40,7 @@ void load() {
   }
   DSHOW_AV_FUNCTIONS(DSHOW_AV_TAKE)
 #undef DSHOW_AV_TAKE
+  g_av.av_log_set_callback(&DShowAvLogLine);
   g_bLoaded = true;
 }
 

@@ -26,7 +26,7 @@ extern "C" {
   X(1, av_packet_free) X(1, av_packet_unref) X(2, av_strerror) X(2, av_frame_alloc) X(2, av_frame_free)          \
   X(2, av_frame_unref) X(2, av_reduce) X(2, av_channel_layout_default) X(3, sws_getCachedContext)                \
   X(3, sws_scale) X(3, sws_freeContext) X(4, swr_alloc_set_opts2) X(4, swr_init) X(4, swr_free)                  \
-  X(4, swr_get_out_samples) X(4, swr_convert)
+  X(4, swr_get_out_samples) X(4, swr_convert) X(2, av_log_set_callback) X(1, avcodec_descriptor_get)
 
 struct SDShowAv {
 #define DSHOW_AV_MEMBER(iLibrary, name) decltype(&::name) name = nullptr;
@@ -35,6 +35,7 @@ struct SDShowAv {
 };
 
 // The functions, the libraries opened the first time (from any thread); null when a library or a function is
-// missing, with what is missing in DShowAvProblem.
+// missing, with what is missing in DShowAvProblem. From then on FFmpeg's log goes to the stand-in's own lines
+// (DShowAvLog.h), never to the standard error by itself.
 const SDShowAv* DShowAv();
 const std::string& DShowAvProblem();

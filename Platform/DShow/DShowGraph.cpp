@@ -565,6 +565,8 @@ CGraph::EPresentStep CGraph::presentStepLocked(SteadyClock::time_point now, doub
 }
 
 void CGraph::presentingThread() {
+  // What FFmpeg logs while a frame is converted is the movie's.
+  const CMovieLogScope scope(mp_pSource->movie()->problems());
   LONG lAspectX = 0;
   LONG lAspectY = 0;
   mp_pSource->movie()->aspectRatio(&lAspectX, &lAspectY);

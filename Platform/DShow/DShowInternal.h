@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Common/PlatformPcmSink.h"
+#include "Platform/DShow/DShowAvLog.h"
 #include "Platform/DShow/DShow.h"
 #include "Platform/DShow/DShowTest.h"
 #include "Platform/DShow/VMR9.h"
@@ -65,12 +66,17 @@ struct SVideoFrame {
 // resampled to interleaved 16-bit stereo at the stream's own rate. The file is opened once, through the platform's file
 // door, and FFmpeg reads only that descriptor: only an ASF (Windows Media) container is demuxed, and FFmpeg may open no
 // file or protocol of its own, so a list or playlist that names other files (a pipe among them) is refused as a damaged
-// movie is. Used by one thread at a time (the streaming thread, or the graph while that thread is stopped).
+// movie is. Only the codecs of the game's movies are opened: Windows Media Video 8 pictures and Windows Media Audio 2
+// sound; a movie with a stream of another codec is refused the same way. What FFmpeg logs while it reads and decodes
+// the movie is the movie's (DShowAvLog.h): errors of a damaged movie are said in one line naming the file, when its
+// data ends or it is closed, whichever comes first. Used by one thread at a time (the decoding thread, or the graph
+// while that thread is stopped); the streaming thread converts its frames under its log scope.
 class CMovie {
  public:
   ~CMovie();
   // Opens the host path; null with VFW_E_NOT_FOUND or VFW_E_UNKNOWN_FILE_TYPE (and one line on standard error
-  // naming the file and why) when it is not a regular file, not an ASF file, or FFmpeg cannot open it.
+  // naming the file and why) when it is not a regular file, is empty or holds only zero bytes, is not an ASF file,
+  // holds a stream of another codec, or FFmpeg cannot open it.
   static std::unique_ptr<CMovie> open(const std::string& hostPath, HRESULT* pResult);
 
   bool hasVideo() const { return mp_pVideo != nullptr; }
@@ -95,18 +101,27 @@ class CMovie {
   // Goes back to a media time (seconds): the decoders start again from the key frame before it.
   void seek(double dSeconds);
   std::uint32_t decodeErrors() const { return m_uiDecodeErrors; }
+  // What went wrong in the movie, where FFmpeg's lines go while a thread works on it.
+  CMovieProblems* problems() { return &m_problems; }
 
  private:
-  CMovie() = default;
+  explicit CMovie(const std::string& path) : m_path(path), m_problems(path) {}
   // Opens the ASF container over the file's descriptor; false with the reason.
   bool openContainer(std::string* pWhy);
+  // Why a file FFmpeg cannot tell the format of is no movie, when it is empty or holds only zero bytes; else empty.
+  std::string emptiness() const;
+  // The first video or sound stream of a codec no movie of the game holds, said as the reason; empty when none is.
+  std::string foreignCodec() const;
   // A frame's time in seconds from its stored time: the time the stream would go on with (dExpected) when none is
   // stored or the stored one is damaged (past the file's end, or a jump no real stream makes).
   double plausibleTime(std::int64_t iStored, double dTimeBase, double dExpected) const;
+  // A packet or frame a decoder refused, with FFmpeg's error code.
+  void noteRefused(const char* pWhat, int iError);
   void decodeVideo(const AVPacket* pPacket, std::deque<SVideoFrame>* pVideo);
   void decodeAudio(const AVPacket* pPacket, std::vector<std::int16_t>* pAudio, double* pdAudioPts);
 
   std::string m_path;
+  CMovieProblems m_problems;
   int m_iFd = -1;                  // the movie file, which FFmpeg reads through mp_pInput
   AVIOContext* mp_pInput = nullptr;
   AVFormatContext* mp_pFormat = nullptr;

@@ -16,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Platform/Common/PlatformFiles.h"
 #include "Platform/DShow/DShowAvLibs.h"
@@ -41,6 +42,13 @@ std::string errorText(int iError) {
 
 // The only container a movie of the game is: the sample movies are made as ASF, the platform's movies are ".wmv".
 constexpr char gc_szMOVIE_FORMAT[] = "asf";
+// The only codecs its streams are: Windows Media Video 8 pictures, Windows Media Audio 2 sound. No other decoder is
+// opened, by the movie or by FFmpeg's look at the streams.
+constexpr AVCodecID gc_eMOVIE_VIDEO_CODEC = AV_CODEC_ID_WMV2;
+constexpr AVCodecID gc_eMOVIE_SOUND_CODEC = AV_CODEC_ID_WMAV2;
+constexpr char gc_szMOVIE_DECODERS[] = "wmv2,wmav2";
+// How much of a file that FFmpeg cannot tell the format of is looked at to tell whether it holds only zero bytes.
+constexpr off_t gc_iZERO_SCAN_BYTES = off_t{64} << 20;
 // Bytes FFmpeg reads from the file at a time.
 constexpr int gc_iREAD_BUFFER_BYTES = 64 * 1024;
 
@@ -68,9 +76,12 @@ std::int64_t seekMovieFile(void* pOpaque, std::int64_t iOffset, int iWhence) {
 // Every file or stream a demuxer would open besides the movie (the parts a list or playlist names): none is.
 int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
-// Opens the decoder of a stream with one thread (frames in order, no extra latency); null when FFmpeg has none.
+// Opens the decoder of a stream with one thread (frames in order, no extra latency); null when FFmpeg has none or
+// the stream is not of the movies' codecs.
 AVCodecContext* openDecoder(const AVStream* pStream) {
-  const AVCodec* pCodec = av().avcodec_find_decoder(pStream->codecpar->codec_id);
+  const AVCodecID eCodec = pStream->codecpar->codec_id;
+  if (eCodec != gc_eMOVIE_VIDEO_CODEC && eCodec != gc_eMOVIE_SOUND_CODEC) return nullptr;
+  const AVCodec* pCodec = av().avcodec_find_decoder(eCodec);
   if (pCodec == nullptr) return nullptr;
   AVCodecContext* pContext = av().avcodec_alloc_context3(pCodec);
   if (pContext == nullptr) return nullptr;
@@ -94,6 +105,7 @@ void AVFrameDeleter::operator()(AVFrame* pFrame) const { av().av_frame_free(&pFr
 CMovie::~CMovie() {
   // Without FFmpeg no movie is made (open refuses before the file is opened), so there is nothing to free.
   if (DShowAv() == nullptr) return;
+  const CMovieLogScope scope(&m_problems);
   av().swr_free(&mp_pResampler);
   av().avcodec_free_context(&mp_pVideo);
   av().avcodec_free_context(&mp_pAudio);
@@ -127,7 +139,8 @@ bool CMovie::openContainer(std::string* pWhy) {
   const AVInputFormat* pFormat = nullptr;
   const int iProbed = av().av_probe_input_buffer2(mp_pInput, &pFormat, m_path.c_str(), nullptr, 0, 0);
   if (iProbed < 0) {
-    *pWhy = errorText(iProbed);
+    *pWhy = emptiness();
+    if (pWhy->empty()) *pWhy = errorText(iProbed);
     return false;
   }
   if (pFormat == nullptr || std::strcmp(pFormat->name, gc_szMOVIE_FORMAT) != 0) {
@@ -148,6 +161,7 @@ bool CMovie::openContainer(std::string* pWhy) {
   AVDictionary* pOptions = nullptr;
   av().av_dict_set(&pOptions, "format_whitelist", gc_szMOVIE_FORMAT, 0);
   av().av_dict_set(&pOptions, "protocol_whitelist", "none", 0);
+  av().av_dict_set(&pOptions, "codec_whitelist", gc_szMOVIE_DECODERS, 0);
   // A context that fails to open is freed (and the pointer cleared) by FFmpeg.
   const int iError = av().avformat_open_input(&mp_pFormat, m_path.c_str(), pFormat, &pOptions);
   av().av_dict_free(&pOptions);
@@ -155,7 +169,49 @@ bool CMovie::openContainer(std::string* pWhy) {
     *pWhy = errorText(iError);
     return false;
   }
-  return true;
+  // The streams' codecs are known from the header, before any of their data is read.
+  *pWhy = foreignCodec();
+  return pWhy->empty();
+}
+
+std::string CMovie::emptiness() const {
+  struct stat info {};
+  if (::fstat(m_iFd, &info) != 0) return "";
+  if (info.st_size == 0) return "it is empty";
+  std::vector<unsigned char> buffer(gc_iREAD_BUFFER_BYTES);
+  off_t iAt = 0;
+  while (iAt < info.st_size && iAt < gc_iZERO_SCAN_BYTES) {
+    const ssize_t iRead = ::pread(m_iFd, buffer.data(), buffer.size(), iAt);
+    if (iRead < 0 && errno == EINTR) continue;
+    if (iRead <= 0) return "";
+    for (ssize_t i = 0; i < iRead; ++i) {
+      if (buffer[static_cast<size_t>(i)] != 0) return "";
+    }
+    iAt += iRead;
+  }
+  const std::string size = std::to_string(static_cast<long long>(info.st_size));
+  return iAt >= info.st_size ? "it holds nothing but zero bytes (" + size + " of them)"
+                             : "its first " + std::to_string(static_cast<long long>(gc_iZERO_SCAN_BYTES >> 20)) +
+                                   " MiB are zero bytes, and no movie";
+}
+
+std::string CMovie::foreignCodec() const {
+  for (unsigned int i = 0; i < mp_pFormat->nb_streams; ++i) {
+    const AVCodecParameters* pStream = mp_pFormat->streams[i]->codecpar;
+    const bool bVideo = pStream->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (!bVideo && pStream->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (pStream->codec_id == (bVideo ? gc_eMOVIE_VIDEO_CODEC : gc_eMOVIE_SOUND_CODEC)) continue;
+    const AVCodecDescriptor* pCodec = av().avcodec_descriptor_get(pStream->codec_id);
+    char szTag[16];
+    std::snprintf(szTag, sizeof(szTag), "0x%08X", pStream->codec_tag);
+    const std::string codec =
+        pCodec != nullptr ? std::string(pCodec->long_name != nullptr ? pCodec->long_name : pCodec->name) + " (\"" +
+                                pCodec->name + "\")"
+                          : std::string("of a codec FFmpeg does not know (tag ") + szTag + ")";
+    return std::string("its ") + (bVideo ? "pictures are " : "sound is ") + codec + ", not " +
+           (bVideo ? "Windows Media Video 8" : "Windows Media Audio 2");
+  }
+  return "";
 }
 
 std::unique_ptr<CMovie> CMovie::open(const std::string& hostPath, HRESULT* pResult) {
@@ -174,12 +230,14 @@ std::unique_ptr<CMovie> CMovie::open(const std::string& hostPath, HRESULT* pResu
     *pResult = problem.eKind == EPlatformFileProblem::Missing ? VFW_E_NOT_FOUND : VFW_E_UNKNOWN_FILE_TYPE;
     return nullptr;
   }
-  std::unique_ptr<CMovie> pMovie(new CMovie());
-  pMovie->m_path = hostPath;
+  std::unique_ptr<CMovie> pMovie(new CMovie(hostPath));
   pMovie->m_iFd = iFd;
+  // What FFmpeg logs from here on is the movie's: a refusal is said in its own line alone.
+  const CMovieLogScope scope(&pMovie->m_problems);
   std::string why;
   if (!pMovie->openContainer(&why)) {
     std::fprintf(stderr, "DirectShow stand-in: cannot open the movie %s: %s\n", hostPath.c_str(), why.c_str());
+    pMovie->m_problems.silence();
     *pResult = VFW_E_UNKNOWN_FILE_TYPE;
     return nullptr;
   }
@@ -187,6 +245,7 @@ std::unique_ptr<CMovie> CMovie::open(const std::string& hostPath, HRESULT* pResu
   if (iError < 0) {
     std::fprintf(stderr, "DirectShow stand-in: the movie %s has no readable streams: %s\n", hostPath.c_str(),
                  errorText(iError).c_str());
+    pMovie->m_problems.silence();
     *pResult = VFW_E_UNKNOWN_FILE_TYPE;
     return nullptr;
   }
@@ -232,6 +291,7 @@ std::unique_ptr<CMovie> CMovie::open(const std::string& hostPath, HRESULT* pResu
 bool CMovie::setAudioRate(int iRate) {
   if (mp_pAudio == nullptr || iRate <= 0) return false;
   if (iRate == m_iAudioRate) return true;
+  const CMovieLogScope scope(&m_problems);
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* pResampler = nullptr;
   if (av().swr_alloc_set_opts2(&pResampler, &stereo, AV_SAMPLE_FMT_S16, iRate, &mp_pAudio->ch_layout,
@@ -272,14 +332,20 @@ double CMovie::plausibleTime(std::int64_t iStored, double dTimeBase, double dExp
   return std::isfinite(dTime) && bPlausible ? dTime : dExpected;
 }
 
+void CMovie::noteRefused(const char* pWhat, int iError) {
+  ++m_uiDecodeErrors;
+  m_problems.noteRefused(pWhat, errorText(iError));
+}
+
 void CMovie::decodeVideo(const AVPacket* pPacket, std::deque<SVideoFrame>* pVideo) {
-  if (av().avcodec_send_packet(mp_pVideo, pPacket) < 0 && pPacket != nullptr) ++m_uiDecodeErrors;
+  const int iSent = av().avcodec_send_packet(mp_pVideo, pPacket);
+  if (iSent < 0 && pPacket != nullptr) noteRefused("the picture decoder refused a packet", iSent);
   for (;;) {
     FramePtr pFrame(av().av_frame_alloc());
     const int iResult = av().avcodec_receive_frame(mp_pVideo, pFrame.get());
     if (iResult == AVERROR(EAGAIN) || iResult == AVERROR_EOF) break;
     if (iResult < 0) {
-      ++m_uiDecodeErrors;
+      noteRefused("the picture decoder failed", iResult);
       break;
     }
     double dDuration = m_dFrameDuration;
@@ -292,12 +358,13 @@ void CMovie::decodeVideo(const AVPacket* pPacket, std::deque<SVideoFrame>* pVide
 }
 
 void CMovie::decodeAudio(const AVPacket* pPacket, std::vector<std::int16_t>* pAudio, double* pdAudioPts) {
-  if (av().avcodec_send_packet(mp_pAudio, pPacket) < 0 && pPacket != nullptr) ++m_uiDecodeErrors;
+  const int iSent = av().avcodec_send_packet(mp_pAudio, pPacket);
+  if (iSent < 0 && pPacket != nullptr) noteRefused("the sound decoder refused a packet", iSent);
   for (;;) {
     const int iResult = av().avcodec_receive_frame(mp_pAudio, mp_pScratch);
     if (iResult == AVERROR(EAGAIN) || iResult == AVERROR_EOF) break;
     if (iResult < 0) {
-      ++m_uiDecodeErrors;
+      noteRefused("the sound decoder failed", iResult);
       break;
     }
     const double dPts = plausibleTime(mp_pScratch->best_effort_timestamp, m_dAudioTimeBase, m_dNextAudioPts);
@@ -319,12 +386,14 @@ void CMovie::decodeAudio(const AVPacket* pPacket, std::vector<std::int16_t>* pAu
 
 bool CMovie::decodeStep(std::deque<SVideoFrame>* pVideo, std::vector<std::int16_t>* pAudio, double* pdAudioPts) {
   if (m_bEnd) return false;
+  const CMovieLogScope scope(&m_problems);
   const int iResult = av().av_read_frame(mp_pFormat, mp_pPacket);
   if (iResult < 0) {
     // The end of the file, a read error or a truncated file: what was read is all there is. Drain the decoders.
     if (mp_pVideo != nullptr) decodeVideo(nullptr, pVideo);
     if (mp_pAudio != nullptr) decodeAudio(nullptr, pAudio, pdAudioPts);
     m_bEnd = true;
+    m_problems.report();
     return false;
   }
   if (mp_pPacket->stream_index == m_iVideoStream && mp_pVideo != nullptr) {
@@ -337,6 +406,7 @@ bool CMovie::decodeStep(std::deque<SVideoFrame>* pVideo, std::vector<std::int16_
 }
 
 void CMovie::seek(double dSeconds) {
+  const CMovieLogScope scope(&m_problems);
   const std::int64_t iTarget = static_cast<std::int64_t>(std::llround(dSeconds * AV_TIME_BASE));
   if (av().av_seek_frame(mp_pFormat, -1, iTarget, AVSEEK_FLAG_BACKWARD) < 0) {
     // Some files cannot seek by time: go back to the first byte, which is enough for the start.

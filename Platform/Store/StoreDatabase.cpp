@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -201,19 +202,48 @@ bool checkStoreFiles(const std::string& path, std::string* pResolved, std::strin
   return true;
 }
 
+// Why the database at path (links resolved) cannot be written, naming what is read-only: the folder it lives in,
+// where its journals are made beside it (a read-only file system, or a folder this user may not write), or the file
+// itself. Empty when both can be written, so that the database library's own reason stands.
+std::string unwritable(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string shown = folder.empty() ? std::string(".") : folder;
+  if (::faccessat(AT_FDCWD, shown.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int iError = errno;
+    if (iError == EROFS) {
+      return shown + ": the store folder is read-only (on a read-only file system), so the store database cannot be "
+                     "written";
+    }
+    if (iError == EACCES || iError == EPERM) {
+      return shown + ": the store folder is read-only to this user (" + std::strerror(iError) +
+             "), so the store database cannot be written";
+    }
+    return "";
+  }
+  if (nameTaken(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int iError = errno;
+    if (iError == EACCES || iError == EPERM || iError == EROFS) {
+      return path + ": the store database is read-only to this user (" + std::strerror(iError) + ")";
+    }
+  }
+  return "";
+}
+
 // Opens the file (creating it when absent) for this connection alone: in exclusive locking mode the connection
 // takes the file's lock at its first read and never gives it back, so no other program can change the file
 // under the store and no statement pays for taking and releasing file locks. The WAL index then lives in the
 // connection's memory, not in a shared "-shm" file.
-sqlite3* openConnection(const std::string& path, std::string* pError) {
-  std::string resolved;
-  if (!checkStoreFiles(path, &resolved, pError)) {
+sqlite3* openConnection(const std::string& path, std::string* pResolved, std::string* pError) {
+  if (!checkStoreFiles(path, pResolved, pError)) {
     return nullptr;
   }
   sqlite3* pDb = nullptr;
   const int iFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(resolved.c_str(), &pDb, iFlags, nullptr) != SQLITE_OK) {
-    *pError = path + ": cannot open the store database (" + (pDb ? sqlite3_errmsg(pDb) : "out of memory") + ")";
+  if (sqlite3_open_v2(pResolved->c_str(), &pDb, iFlags, nullptr) != SQLITE_OK) {
+    *pError = unwritable(*pResolved);
+    if (pError->empty()) {
+      *pError = path + ": cannot open the store database (" + (pDb ? sqlite3_errmsg(pDb) : "out of memory") + ")";
+    }
     sqlite3_close(pDb);
     return nullptr;
   }
@@ -289,7 +319,8 @@ std::string inUseMessage(const std::string& path) {
 
 sqlite3* StoreOpenDatabase(const std::string& path, std::string* pError, std::string* pNotice) {
   for (int iAttempt = 0; iAttempt < 2; ++iAttempt) {
-    sqlite3* pDb = openConnection(path, pError);
+    std::string resolved;
+    sqlite3* pDb = openConnection(path, &resolved, pError);
     if (pDb == nullptr) {
       return nullptr;
     }
@@ -301,13 +332,20 @@ sqlite3* StoreOpenDatabase(const std::string& path, std::string* pError, std::st
       }
       eState = stateOfError(sqlite3_extended_errcode(pDb));
     }
+    const int iCode = sqlite3_extended_errcode(pDb) & 0xFF;
+    const bool bWriteRefused =
+        iCode == SQLITE_IOERR || iCode == SQLITE_READONLY || iCode == SQLITE_CANTOPEN || iCode == SQLITE_PERM;
     sqlite3_close(pDb);
     if (eState == EFileState::IN_USE) {
       *pError = inUseMessage(path);
       return nullptr;
     }
     if (eState != EFileState::DAMAGED || iAttempt > 0) {
-      *pError = path + ": cannot use the store database (" + reason + ")";
+      // A store that cannot be written fails as the database library finds out, often as a "disk I/O error".
+      *pError = eState == EFileState::REFUSED && bWriteRefused ? unwritable(resolved) : std::string();
+      if (pError->empty()) {
+        *pError = path + ": cannot use the store database (" + reason + ")";
+      }
       return nullptr;
     }
     const std::string aside = asidePath(path);

@@ -55,5 +55,6 @@ bool StoreExec(sqlite3* pDb, const char* pSql, std::string* pError);
 // together) is never deleted: it is moved aside, with its journal files, to "<name>.damaged-<date>-<time>.db"
 // beside it, a new empty database is started, and pNotice (when given) receives a line naming both files.
 // Null with a message naming the file when the store cannot be used: another program has it open, or it was
-// written by a newer store (left as it is), or the file system refuses.
+// written by a newer store (left as it is), or the file system refuses; a folder or database that cannot be written
+// (a read-only file system, modes this user may not write through) is named as read-only, with the system's reason.
 sqlite3* StoreOpenDatabase(const std::string& path, std::string* pError, std::string* pNotice = nullptr);

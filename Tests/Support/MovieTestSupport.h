@@ -1,6 +1,7 @@
 // Movies for tests. Damaged and oversized movies made by the tests themselves with libavformat: a copy of a movie
-// with one video frame's stored time pushed far ahead (as a flipped bit in a timestamp leaves it), and a movie
-// whose pictures are larger than any texture (a header and a stub frame: a player refuses it before decoding).
+// with one video frame's stored time pushed far ahead (as a flipped bit in a timestamp leaves it), a copy with bits
+// flipped at places a seed chooses, and movies of a header and a stub frame (a player reads the header first): one
+// whose pictures are larger than any texture, or one of a codec the game's movies are not made with.
 // And a record of the sound a movie player hands to its output, from which the media time heard at any moment
 // follows.
 #pragma once
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <fstream>
+#include <random>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,10 +94,36 @@ inline bool KvTestDamageMovieTime(const std::string& in, const std::string& out,
   return false;
 }
 
-// Writes an ASF movie (the only container the game's movies are) of one uncompressed video stream of the size, with
-// one frame of a few bytes (the header is what a player reads first; the frame would not decode). False with a
-// reason.
-inline bool KvTestWriteMovieHeader(const std::string& path, int iWidth, int iHeight, std::string* pError) {
+// Copies the ASF movie in to out with iFlips bits flipped in the data after its header (whose size is the 64-bit word
+// at byte 16), each at a byte and bit that a generator seeded with uiSeed picks. False with a reason when in cannot
+// be read or out written.
+inline bool KvTestFlipMovieBits(const std::string& in, const std::string& out, std::uint32_t uiSeed, int iFlips,
+                                std::string* pError) {
+  std::ifstream input(in, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  std::uint64_t uiHeader = 0;
+  for (size_t i = 0; i < 8 && 16 + i < bytes.size(); ++i) {
+    uiHeader |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[16 + i])) << (8 * i);
+  }
+  if (bytes.size() < 24 || uiHeader >= bytes.size()) {
+    *pError = "no ASF movie with data in " + in;
+    return false;
+  }
+  std::mt19937 generator(uiSeed);
+  std::uniform_int_distribution<size_t> at(static_cast<size_t>(uiHeader), bytes.size() - 1);
+  std::uniform_int_distribution<int> bit(0, 7);
+  for (int i = 0; i < iFlips; ++i) bytes[at(generator)] ^= static_cast<char>(1 << bit(generator));
+  std::ofstream output(out, std::ios::binary);
+  output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!output.flush()) *pError = "cannot write " + out;
+  return static_cast<bool>(output);
+}
+
+// Writes an ASF movie (the only container the game's movies are) of one stream of the codec (a picture size for a
+// video codec; 22,050 Hz stereo for a sound codec), with one frame of a few bytes (the header is what a player reads
+// first; the frame would not decode). False with a reason.
+inline bool KvTestWriteMovieHeader(const std::string& path, int iWidth, int iHeight, std::string* pError,
+                                   AVCodecID eCodec = AV_CODEC_ID_WMV2) {
   AVFormatContext* pFormat = nullptr;
   if (avformat_alloc_output_context2(&pFormat, nullptr, "asf", path.c_str()) < 0) {
     *pError = "no ASF writer";
@@ -103,12 +131,20 @@ inline bool KvTestWriteMovieHeader(const std::string& path, int iWidth, int iHei
   }
   AVStream* pStream = avformat_new_stream(pFormat, nullptr);
   pStream->time_base = AVRational{1, 25};
-  pStream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-  pStream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
-  pStream->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(AV_PIX_FMT_YUV420P);
-  pStream->codecpar->format = AV_PIX_FMT_YUV420P;
-  pStream->codecpar->width = iWidth;
-  pStream->codecpar->height = iHeight;
+  AVCodecParameters* pCodec = pStream->codecpar;
+  pCodec->codec_id = eCodec;
+  if (avcodec_get_type(eCodec) == AVMEDIA_TYPE_AUDIO) {
+    pCodec->codec_type = AVMEDIA_TYPE_AUDIO;
+    pCodec->sample_rate = 22050;
+    pCodec->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    pCodec->bit_rate = 64000;
+    pCodec->block_align = 1024;
+  } else {
+    pCodec->codec_type = AVMEDIA_TYPE_VIDEO;
+    pCodec->format = AV_PIX_FMT_YUV420P;
+    pCodec->width = iWidth;
+    pCodec->height = iHeight;
+  }
   bool bDone = avio_open(&pFormat->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
   bDone = bDone && avformat_write_header(pFormat, nullptr) >= 0;
   if (bDone) {

@@ -12,9 +12,26 @@
 #include <thread>
 
 #include "Tests/Platform/DShow/DShowTestSupport.h"
+#include "Tests/Support/GameProcessTestSupport.h"
 #include "Tests/Support/MovieTestSupport.h"
 
 namespace {
+
+// The lines of the standard error that are not the stand-in's own: FFmpeg's text, or FFmpeg's lines it could not
+// give to a movie.
+std::string linesNotOurs(const std::string& said) {
+  std::string others;
+  size_t uiAt = 0;
+  while (uiAt < said.size()) {
+    const size_t uiEnd = std::min(said.find('\n', uiAt), said.size());
+    const std::string line = said.substr(uiAt, uiEnd - uiAt);
+    if (line.rfind("DirectShow stand-in: ", 0) != 0 || line.rfind("DirectShow stand-in: FFmpeg (", 0) == 0) {
+      others += line + "\n";
+    }
+    uiAt = uiEnd + 1;
+  }
+  return others;
+}
 
 TEST(DShowObjects, ClassesInterfacesAndIdentity) {
   DShowTestReset();
@@ -123,16 +140,19 @@ TEST(DShowObjects, SourceFiltersOpenWhatFFmpegCanRead) {
   EXPECT_EQ(pGraph->Release(), 0u);
 }
 
-// Files in a movie's place that are no ASF movie, above all those that name other files for FFmpeg to open (a
-// concatenation list, a playlist): each is refused as a damaged movie is, with one line naming the file and what it
-// is, and nothing it names is opened. A pipe with no writer beside it would hold an open of it for good, so getting
-// an answer at all shows it was not opened; another movie named would have opened.
+// Files in a movie's place that are no movie of the game, above all those that name other files for FFmpeg to open
+// (a concatenation list, a playlist), an empty file, one of zero bytes, and ASF movies of other codecs: each is
+// refused as a damaged movie is, with one line naming the file and what it is (nothing of FFmpeg's own), and nothing
+// it names is opened. A pipe with no writer beside it would hold an open of it for good, so getting an answer at all
+// shows it was not opened; another movie named would have opened.
 struct SNotAMovie {
   const char* pName;
   const char* pText;      // the file's bytes
   const char* pBeside;    // a file it names, made beside it (null: none)
   bool bBesideIsMovie;    // pBeside links to the sample movie Test_Counter, else it is a pipe
   const char* pWhy;       // on the line naming the file
+  size_t uiZeroBytes = 0;                   // the file is this many zero bytes instead of pText
+  AVCodecID eHeader = AV_CODEC_ID_NONE;     // the file is an ASF header and a stub frame of this codec instead
 };
 
 void PrintTo(const SNotAMovie& notAMovie, std::ostream* pOut) { *pOut << notAMovie.pName; }
@@ -146,6 +166,13 @@ const SNotAMovie gc_aNotAMovies[] = {
     {"ListOfAnotherMovie", "ffconcat version 1.0\nfile Test_Counter.wmv\n", "Test_Counter.wmv", true,
      "not an ASF (Windows Media) movie but \"concat\""},
     {"Text", "This is not a movie, only text that claims to be one.\n", nullptr, false, ": "},
+    {"Empty", "", nullptr, false, ": it is empty"},
+    {"AllZero", "", nullptr, false, ": it holds nothing but zero bytes (100000 of them)", 100000},
+    {"H264Pictures", "", nullptr, false,
+     ": its pictures are H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 (\"h264\"), not Windows Media Video 8", 0,
+     AV_CODEC_ID_H264},
+    {"Mp3Sound", "", nullptr, false, ": its sound is MP3 (MPEG audio layer 3) (\"mp3\"), not Windows Media Audio 2", 0,
+     AV_CODEC_ID_MP3},
 };
 
 class NotAMovie : public ::testing::TestWithParam<SNotAMovie> {};
@@ -157,7 +184,12 @@ TEST_P(NotAMovie, IsRefusedNamingTheFileAndOpensNothingItNames) {
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(std::filesystem::create_directories(dir));
   const std::string movie = dir + "/Splash.wmv";
-  std::ofstream(movie, std::ios::binary) << notAMovie.pText;
+  if (notAMovie.eHeader != AV_CODEC_ID_NONE) {
+    std::string error;
+    ASSERT_TRUE(KvTestWriteMovieHeader(movie, 64, 48, &error, notAMovie.eHeader)) << error;
+  } else {
+    std::ofstream(movie, std::ios::binary) << notAMovie.pText << std::string(notAMovie.uiZeroBytes, '\0');
+  }
   if (notAMovie.pBeside != nullptr) {
     const std::string beside = dir + "/" + notAMovie.pBeside;
     if (notAMovie.bBesideIsMovie) {
@@ -183,6 +215,7 @@ TEST_P(NotAMovie, IsRefusedNamingTheFileAndOpensNothingItNames) {
   EXPECT_EQ(said.find(line, uiLine + 1), std::string::npos) << said;
   EXPECT_NE(said.substr(uiLine, said.find('\n', uiLine) - uiLine).find(notAMovie.pWhy), std::string::npos) << said;
   EXPECT_EQ(pGraph->Release(), 0u);
+  EXPECT_EQ(linesNotOurs(said), "");
   std::filesystem::remove_all(dir);
 }
 
@@ -476,6 +509,55 @@ TEST_F(DShowGraphTest, AFrameTimeFarBeyondTheEndDoesNotHoldTheMovieBack) {
     delete mp_pPresenter;
     mp_pPresenter = new CTestPresenter(mp_pDevice);
   }
+}
+
+// Copies of a movie with ten bits flipped in their data after its header, each at places of its own seed, and the
+// movie cut short inside its first data packet: FFmpeg finds errors in each of them, and none of its own text reaches
+// the standard error. Each copy is said in at most one line naming the file, which gives the first error and counts
+// the others, and every copy in which a decoder refused a packet is said; each plays to its end as far as it decodes.
+TEST_F(DShowGraphTest, ADamagedMovieIsSaidInOneLineWithoutFFmpegsOwnText) {
+  const std::string intro = std::string(KV_FMV_DIR) + "/Intro.wmv";
+  int iSaid = 0;
+  for (std::uint32_t uiSeed = 0; uiSeed <= 10; ++uiSeed) {
+    SCOPED_TRACE(uiSeed == 0 ? std::string("cut at 3,889 bytes") : "seed " + std::to_string(uiSeed));
+    const std::string damaged =
+        ::testing::TempDir() + "flipped_" + std::to_string(getpid()) + "_" + std::to_string(uiSeed) + ".wmv";
+    std::string error;
+    if (uiSeed == 0) {
+      std::filesystem::copy_file(intro, damaged, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::resize_file(damaged, 3889);
+    } else {
+      ASSERT_TRUE(KvTestFlipMovieBits(intro, damaged, uiSeed, 10, &error)) << error;
+    }
+    ::testing::internal::CaptureStderr();
+    buildGraphOn(widePath(damaged));
+    if (HasFatalFailure()) {
+      std::fprintf(stderr, "%s", ::testing::internal::GetCapturedStderr().c_str());
+      return;
+    }
+    ASSERT_EQ(mp_pControl->Run(), S_OK);
+    const double dEnded = playToCompletion(0.25, 8.0);
+    SDShowStats stats;
+    ASSERT_TRUE(DShowTestGetStats(mp_pGraph, &stats));
+    ASSERT_EQ(mp_pControl->Stop(), S_OK);
+    releaseGraph();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(dEnded, 0.0) << "the movie ends";
+    EXPECT_EQ(linesNotOurs(said), "") << said;
+    const size_t uiLine = said.find("DirectShow stand-in: the movie " + damaged + " is damaged: ");
+    EXPECT_LE(occurrences(said, damaged), 1u) << said;
+    if (stats.uiDecodeErrors > 0) {
+      EXPECT_NE(uiLine, std::string::npos) << said;
+    }
+    if (uiLine != std::string::npos) {
+      ++iSaid;
+      EXPECT_NE(said.find("; what decodes of it is played\n", uiLine), std::string::npos) << said;
+    }
+    std::remove(damaged.c_str());
+    delete mp_pPresenter;
+    mp_pPresenter = new CTestPresenter(mp_pDevice);
+  }
+  EXPECT_EQ(iSaid, 11) << "each copy holds damage that FFmpeg finds";
 }
 
 // The largest sample handed over since the last call, and the frames handed over.

@@ -1,4 +1,7 @@
+#include <grp.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include "Platform/Common/PlatformFiles.h"
 #include "Platform/Store/StoreConfig.h"
 #include "Tests/Platform/Store/StoreTestFixture.h"
+#include "Tests/Support/GameProcessTestSupport.h"
+#include "Tests/Support/NotAFileTestSupport.h"
 
 namespace {
 
@@ -283,6 +288,105 @@ TEST_F(StoreTest, DatabaseBehindLinksKeepsItsJournalsWhereTheLinksEnd) {
   ASSERT_TRUE(SteamAPI_Init()) << StoreGetInitFailure();
   EXPECT_EQ(SteamUserStats()->GetLeaderboardEntryCount(findBoard()), 1);
 }
+
+// A store the player cannot write: its folder read-only to the user (with and without a database in it), its database
+// file read-only to the user, or its folder on a read-only mount. The store does not start, and says which folder or
+// file is read-only and why, in place of the database library's "disk I/O error"; nothing in the folder changes. The
+// store is started in a child process that takes on the row's limit first: the unprivileged user (when the test has
+// root's rights; without them the modes bind the test's own user), or a read-only mount of the folder in a mount
+// namespace of its own (skipped where the test may not make one).
+struct SReadOnlyStore {
+  const char* pName;
+  bool bDatabase;        // a store was started there before, so its database is there
+  fs::perms eFolder;     // the store folder's mode
+  fs::perms eDatabase;   // the database's mode
+  bool bReadOnlyMount;
+  const char* pWhat;     // "" for the folder, else the file in it named on the line
+  const char* pWhy;
+};
+
+void PrintTo(const SReadOnlyStore& row, std::ostream* pOut) { *pOut << row.pName; }
+
+constexpr fs::perms gc_eREAD_ONLY_FOLDER = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms gc_eREAD = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms gc_eREAD_WRITE = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+constexpr char gc_szFOLDER_DENIED[] =
+    ": the store folder is read-only to this user (Permission denied), so the store database cannot be written";
+
+const SReadOnlyStore gc_aReadOnlyStores[] = {
+    {"FolderReadOnlyToTheUser", true, gc_eREAD_ONLY_FOLDER, gc_eREAD_WRITE, false, "", gc_szFOLDER_DENIED},
+    {"FolderWithoutDatabaseReadOnlyToTheUser", false, gc_eREAD_ONLY_FOLDER, fs::perms::none, false, "", gc_szFOLDER_DENIED},
+    {"DatabaseReadOnlyToTheUser", true, fs::perms::all, gc_eREAD, false, "/store.db",
+     ": the store database is read-only to this user (Permission denied)"},
+    {"FolderOnAReadOnlyMount", true, fs::perms::all, fs::perms::owner_read | fs::perms::owner_write, true, "",
+     ": the store folder is read-only (on a read-only file system), so the store database cannot be written"},
+};
+
+class ReadOnlyStore : public StoreTest, public ::testing::WithParamInterface<SReadOnlyStore> {
+ protected:
+  // The child's start: "started", the start's failure, or "skip: <why>" when the limit could not be taken on.
+  std::string startLimited(const SReadOnlyStore& row) {
+    int aiPipe[2];
+    if (pipe(aiPipe) != 0) return "skip: no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(aiPipe[0]);
+      std::string said;
+      if (row.bReadOnlyMount) {
+        const bool bMounted = unshare(CLONE_NEWNS) == 0 &&
+                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                              mount(m_dir.c_str(), m_dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                              mount(nullptr, m_dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!bMounted) said = std::string("skip: no read-only mount here (") + std::strerror(errno) + ")";
+      } else if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gc_TEST_UNPRIVILEGED_ID) != 0 ||
+                                    setuid(gc_TEST_UNPRIVILEGED_ID) != 0)) {
+        said = std::string("skip: cannot act as the unprivileged user (") + std::strerror(errno) + ")";
+      }
+      if (said.empty()) said = SteamAPI_Init() ? "started" : StoreGetInitFailure();
+      const ssize_t iWritten = write(aiPipe[1], said.data(), said.size());
+      _exit(iWritten == ssize_t(said.size()) ? 0 : 1);
+    }
+    close(aiPipe[1]);
+    std::string said;
+    char acBuffer[512];
+    for (ssize_t iRead; (iRead = read(aiPipe[0], acBuffer, sizeof(acBuffer))) > 0;) said.append(acBuffer, size_t(iRead));
+    close(aiPipe[0]);
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << said;
+    return said;
+  }
+};
+
+TEST_P(ReadOnlyStore, IsRefusedNamingWhatIsReadOnly) {
+  const SReadOnlyStore& row = GetParam();
+  ASSERT_TRUE(SteamAPI_Init()) << StoreGetInitFailure();
+  SteamAPI_Shutdown();
+  if (!row.bDatabase) {
+    fs::remove(m_dir + "/store.db");
+  }
+  // The user may write the store's other folders: only the row's limit stands in the way.
+  for (const char* pSub : {"/remote", "/crashes"}) fs::permissions(m_dir + pSub, fs::perms::all);
+  if (row.bDatabase) {
+    fs::permissions(m_dir + "/store.db", row.eDatabase);
+  }
+  fs::permissions(m_dir, row.eFolder);
+  const std::map<std::string, std::string> before = KvTestFolderContents(m_dir);
+  const std::string said = startLimited(row);
+  fs::permissions(m_dir, fs::perms::all);
+  if (said.rfind("skip: ", 0) == 0) {
+    GTEST_SKIP() << said;
+  }
+  EXPECT_EQ(said, m_dir + row.pWhat + row.pWhy);
+  EXPECT_EQ(KvTestFolderContents(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, ReadOnlyStore, ::testing::ValuesIn(gc_aReadOnlyStores),
+                         [](const ::testing::TestParamInfo<SReadOnlyStore>& info) {
+                           return std::string(info.param.pName);
+                         });
 
 // What a second program that starts and ends the same store printed, its standard error included.
 std::string runSecondStore() {

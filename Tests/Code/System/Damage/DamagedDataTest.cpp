@@ -29,6 +29,7 @@
 #include "Platform/Store/StoreApi.h"
 #include "Tests/Support/DamagedDataRootTestSupport.h"
 #include "Tests/Support/GameProcessTestSupport.h"
+#include "Tests/Support/MovieTestSupport.h"
 #include "Tests/Support/NotAFileTestSupport.h"
 
 namespace {
@@ -367,25 +368,28 @@ INSTANTIATE_TEST_SUITE_P(EachKindOfFile, PlayedOnDamage, ::testing::ValuesIn(gc_
 // A splash movie that is a pipe with no writer, or a list or a playlist naming other files: such a pipe, whose open
 // would hold the game for good, or another of the game's movies. Each is refused as a damaged movie is, in one line naming the file
 // and what it is, and the splash goes on to its end: the unknown MONKEY_SCHEME, checked once the splash is over, is
-// what ends these runs.
+// what ends these runs. The splash movie with bits flipped in its data plays, and is said in one line of the game's
+// own too, with none of FFmpeg's.
 struct SMovieDamage {
   const char* pName;
-  const char* pText;    // FMV/Splash.wmv's bytes (null: pBeside is Splash.wmv itself)
+  const char* pText;    // FMV/Splash.wmv's bytes (null: pBeside is Splash.wmv itself, or the built one damaged)
   const char* pBeside;  // a file it names, made beside it in FMV/
   bool bPipe;           // pBeside is a pipe, else the built root's FMV/Intro.wmv is there already
-  const char* pWhy;
+  const char* pWhy;     // on the line, after the file's name
+  std::uint32_t uiFlipSeed = 0;  // the built Splash.wmv with ten bits of its data flipped, at places of this seed
 };
 
 void PrintTo(const SMovieDamage& damage, std::ostream* pOut) { *pOut << damage.pName; }
 
 const SMovieDamage gc_aMovieDamages[] = {
-    {"SplashAPipe", nullptr, "Splash.wmv", true, "it is a pipe"},
+    {"SplashAPipe", nullptr, "Splash.wmv", true, ": it is a pipe"},
     {"SplashListOfAPipe", "ffconcat version 1.0\nfile pipe\n", "pipe", true,
-     "it is not an ASF (Windows Media) movie but \"concat\""},
+     ": it is not an ASF (Windows Media) movie but \"concat\""},
     {"SplashPlaylistOfAPipe", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nsegment.ts\n#EXT-X-ENDLIST\n",
-     "segment.ts", true, "it is not an ASF (Windows Media) movie but \"hls\""},
+     "segment.ts", true, ": it is not an ASF (Windows Media) movie but \"hls\""},
     {"SplashListOfAnotherMovie", "ffconcat version 1.0\nfile Intro.wmv\n", "Intro.wmv", false,
-     "it is not an ASF (Windows Media) movie but \"concat\""},
+     ": it is not an ASF (Windows Media) movie but \"concat\""},
+    {"SplashBitsFlipped", nullptr, "Intro.wmv", false, " is damaged: wmv2: ", 1},
 };
 
 class MovieDamage : public CWithStoredProfile<::testing::TestWithParam<SMovieDamage>> {
@@ -396,7 +400,14 @@ class MovieDamage : public CWithStoredProfile<::testing::TestWithParam<SMovieDam
 TEST_P(MovieDamage, IsRefusedNamingTheFileAndTheSplashGoesOn) {
   const SMovieDamage& damage = GetParam();
   const std::string fmv = intactData() + "/FMV";
-  fs::remove(fmv + "/Splash.wmv");
+  if (damage.uiFlipSeed != 0) {
+    std::string error;
+    ASSERT_TRUE(KvTestFlipMovieBits(fmv + "/Splash.wmv", fmv + "/Splash.flipped", damage.uiFlipSeed, 10, &error))
+        << error;
+    fs::rename(fmv + "/Splash.flipped", fmv + "/Splash.wmv");
+  } else {
+    fs::remove(fmv + "/Splash.wmv");
+  }
   if (damage.pText != nullptr) {
     std::ofstream(fmv + "/Splash.wmv", std::ios::binary) << damage.pText;
   }
@@ -407,8 +418,10 @@ TEST_P(MovieDamage, IsRefusedNamingTheFileAndTheSplashGoesOn) {
   }
   writeSettings("MONKEY_SCHEME NoSuchScheme\n");
   const std::string out = runToTheStop();
-  EXPECT_EQ(occurrences(out, "cannot open the movie "), 1u) << out;
-  EXPECT_EQ(occurrences(out, "FMV/Splash.wmv: " + std::string(damage.pWhy)), 1u) << out;
+  EXPECT_EQ(occurrences(out, "DirectShow stand-in: "), 1u) << out;
+  EXPECT_EQ(occurrences(out, "FMV/Splash.wmv"), 1u) << out;
+  EXPECT_EQ(occurrences(out, "FMV/Splash.wmv" + std::string(damage.pWhy)), 1u) << out;
+  EXPECT_EQ(out.find(" @ 0x"), std::string::npos) << "FFmpeg's own lines\n" << out;
   const size_t uiMessage = out.rfind("The game cannot ");
   ASSERT_NE(uiMessage, std::string::npos) << out;
   EXPECT_NE(out.find("\"MONKEY_SCHEME\" [NoSuchScheme]", uiMessage), std::string::npos) << out;

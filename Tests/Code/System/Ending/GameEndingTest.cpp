@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,36 @@ TEST_F(GameEnding, NoDisplayOrGraphicsDeviceEndsWithAMessageAndExitCodeThree) {
     }
     EXPECT_EQ(crashReports(), 0u);
   }
+}
+
+// The OpenGL driver reads settings files of its own as it starts (Mesa: ~/.drirc), which the game does not open: a
+// pipe there holds the driver's start, which the game waits on before it opens its window. SIGTERM sent while the
+// game starts (right after its first line) ends it through its normal end (exit code 0, the store closed, no crash
+// report), not by the signal's default action once the 5 s it may wait are over; on its way the game says once what
+// it waited on, naming the pipe, and leaves the pipe as it was.
+TEST_F(GameEnding, ADriverSettingsFileThatIsAPipeIsSaidAndSignalsStillEndTheGame) {
+  CProcess server;
+  const std::string display = startVirtualXServer(&server, m_dir, "640x480x24");
+  if (display.empty()) {
+    GTEST_SKIP() << "needs Xvfb";
+  }
+  const std::string home = m_dir + "/home";
+  fs::create_directories(home);
+  ASSERT_EQ(mkfifo((home + "/.drirc").c_str(), 0600), 0);
+  CProcess game;
+  startGame(&game, KV_DATA_ROOT, {"DISPLAY=" + display, "HOME=" + home});
+  const bool bStarted = game.readUntil("Grindlow: Ctrl-C or closing the window ends the game.\n");
+  ASSERT_TRUE(bStarted) << statusText(game.finish()) << "\n" << game.out();
+  ASSERT_TRUE(game.signal(SIGTERM));
+  const int iStatus = game.finish();
+  EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL) << statusText(iStatus) << "\n" << game.out();
+  const std::string line = "D3D9 stand-in: the OpenGL driver has not started after 2 s; the game waits for it, and "
+                           "Ctrl-C or SIGTERM ends the game (a settings file the driver reads: " +
+                           home + "/.drirc is a pipe)\n";
+  EXPECT_EQ(occurrences(game.out(), line), 1u) << game.out();
+  EXPECT_EQ(fs::symlink_status(home + "/.drirc").type(), fs::file_type::fifo);
+  EXPECT_EQ(crashReports(), 0u);
+  EXPECT_TRUE(storeLeftClosed(store()));
 }
 
 // Polls done() until it holds; false when the guard runs out first (only there so a fault ends in a failure instead
