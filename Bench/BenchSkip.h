@@ -8,8 +8,9 @@
 // "repeat" gives the previous iteration's result again in every third iteration instead of making it, "replay" gives
 // the untimed record's result without doing the work, and "middle" changes one item of the output of one frame in
 // the middle of the run; "vertex", on a side that draws quads, changes one vertex of one quad (not the first) of
-// that frame: its texture coordinates on the engine's side, its colour on the baseline's. Read only by the
-// benchmark programs; a program refuses a name that Bench/BenchSteps.txt does not give its pairs.
+// that frame: its texture coordinates on the engine's side, its colour on the baseline's (a side that draws quad
+// records, from which the vertices are made, mirrors or recolours one). Read only by the benchmark programs; a
+// program refuses a name that Bench/BenchSteps.txt does not give its pairs.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -147,9 +147,8 @@ class CEngineWorld {
 // The same frame written plainly over arrays: the motion, landing, lane following and the clock; the reactions as
 // plain tests on a state number (the script's rows in their order, one random draw an enemy a frame for "Random"
 // and one more when a swerve changes lane, as the engine's action does); the flip book's frame counted down as the
-// engine's animator counts it;
-// then the draw pass writing the same quads into a vector of the same records (the body with its frame's image,
-// snapped position, anchor, shader and depth, then the shadow). Made in a harness that has loaded the script (for
+// engine's animator counts it; then the draw pass writing the same quads into a vector of the same records (the body
+// with its frame's image, snapped position, anchor, shader and depth, then the shadow). Made in a harness that has loaded the script (for
 // the images and the lanes); the random generator is seeded as the engine's world with the same seed seeds it.
 class CPlainWorld {
  public:
