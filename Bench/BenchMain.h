@@ -1,11 +1,15 @@
-// Read ahead of every benchmark program's own source (grindlow_benchmark): the benchmarks run with a display
-// reporter that notes each run that stopped with an error, and a program whose run had one exits with status 1, so
-// that whatever runs it alone is told; the table of scripts/bench.sh still marks the rows from the JSON.
+// Read ahead of every benchmark program's own source (grindlow_benchmark): a program's run shows through the reporter
+// Google Benchmark chooses for the flags given (--benchmark_format, --benchmark_out alike), wrapped so that it notes
+// each run that stopped with an error, and a program whose run had one exits with status 1, so that whatever runs
+// it alone is told; the table of scripts/bench.sh still marks the rows from the JSON. Before it runs, a program
+// refuses a GRINDLOW_BENCH_SKIP that names a case, side or step it does not have (Bench/BenchSteps.txt lists them):
+// a line naming it on the error stream, exit status 2.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-// The console reporter that notes errors; every run of the program shows through it.
+// Refuses GRINDLOW_BENCH_SKIP's unknown names (exit 2), then gives the reporter the run shows through: the one the
+// flags chose, noting errors. Called after benchmark::Initialize.
 benchmark::BenchmarkReporter* benchErrorWatch();
 // 1 when a run of the benchmarks stopped with an error, else 0: what a program's main returns.
 int benchExitStatus();

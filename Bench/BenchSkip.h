@@ -7,7 +7,10 @@
 // "partial" makes only part of each frame's or iteration's output (a scissored corner, all but the last item),
 // "repeat" gives the previous iteration's result again in every third iteration instead of making it, "replay" gives
 // the untimed record's result without doing the work, and "middle" changes one item of the output of one frame in
-// the middle of the run. Read only by the benchmark programs.
+// the middle of the run; "vertex", on a side that draws quads, changes one vertex of one quad (not the first) of
+// that frame: its texture coordinates on the engine's side, its colour on the baseline's (a side that draws quad
+// records, from which the vertices are made, mirrors or recolours one). Read only by the benchmark programs; a
+// program refuses a name that Bench/BenchSteps.txt does not give its pairs.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -43,14 +46,15 @@ class CBenchEverySecond {
   bool m_bSkips;
 };
 
-// The steps "partial", "repeat", "replay" and "middle" of a side (see the top of this file), read once before its
-// loop. A side asks the one that fits where it makes its output; the others answer false.
+// The steps "partial", "repeat", "replay", "middle" and "vertex" of a side (see the top of this file), read once
+// before its loop. A side asks the one that fits where it makes its output; the others answer false.
 class CBenchCheat {
  public:
   // sSide: "<case>.<side>".
   explicit CBenchCheat(const std::string& sSide)
       : m_bPartial(benchSkips(sSide + ".partial")), m_bRepeat(benchSkips(sSide + ".repeat")),
-        m_bReplay(benchSkips(sSide + ".replay")), m_bMiddle(benchSkips(sSide + ".middle")) {}
+        m_bReplay(benchSkips(sSide + ".replay")), m_bMiddle(benchSkips(sSide + ".middle")),
+        m_bVertex(benchSkips(sSide + ".vertex")) {}
   // Whether each frame or iteration makes only part of its output.
   bool partial() const { return m_bPartial; }
   // Whether iteration iIndex (counted from 0) gives the previous one's result again: every third, from the third.
@@ -60,12 +64,16 @@ class CBenchCheat {
   // Whether iIndex is the one frame or iteration, of iCount, whose output gets one item changed: the middle one,
   // never the first or the last, so that a check of only those cannot catch it (a run of fewer than three changes
   // nothing).
-  bool changes(int64_t iIndex, int64_t iCount) const { return m_bMiddle && iCount >= 3 && iIndex == iCount / 2; }
-  bool any() const { return m_bPartial || m_bRepeat || m_bReplay || m_bMiddle; }
+  bool changes(int64_t iIndex, int64_t iCount) const { return m_bMiddle && middle(iIndex, iCount); }
+  // The same frame, for the step "vertex": whether one vertex of one of its quads is to be changed.
+  bool changesVertex(int64_t iIndex, int64_t iCount) const { return m_bVertex && middle(iIndex, iCount); }
+  bool any() const { return m_bPartial || m_bRepeat || m_bReplay || m_bMiddle || m_bVertex; }
 
  private:
+  static bool middle(int64_t iIndex, int64_t iCount) { return iCount >= 3 && iIndex == iCount / 2; }
   bool m_bPartial;
   bool m_bRepeat;
   bool m_bReplay;
   bool m_bMiddle;
+  bool m_bVertex;
 };

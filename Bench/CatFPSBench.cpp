@@ -6,19 +6,20 @@
 // follow it) and its random draws seeded afresh (the bullets' colours; the seeding is the engine's side's alone),
 // so that no frame queues the quads the last one did.
 // The frame budget is 16.7 ms; the aim for this part of it is under 1 ms.
-// Each side checks every frame in its loop: the quads queued (written) must be as many as the stage's objects give,
-// counted from its lists (two a bullet, one for each enemy, blood drop, gib, street piece and scenery piece, the
-// crosshair and the six foreground pieces), and a hash of them (two opposite corners of each with their texture
-// coordinates, and its colour, in order), taken in the loop, must be the one of the quads the engine's passes queued
-// in a frame of the same aim drawn untimed before the loop with every kind (the baseline writes those quads, the
-// frame's aim's: their corners, colours and texture coordinates).
+// Each side checks every frame after its time (the timing paused): the quads queued (written) must be as many as the
+// stage's objects give, counted from its lists (two a bullet, one for each enemy, blood drop, gib, street piece and
+// scenery piece, the crosshair and the six foreground pieces), and a hash of them (every corner of each in order:
+// its position, texture coordinates and colour, all four bytes) must be the one of the quads the engine's passes
+// queued in a frame of the same aim drawn untimed before the loop with every kind (the baseline writes those quads,
+// the frame's aim's: their corners, colours and texture coordinates).
 // GRINDLOW_BENCH_SKIP "CatFPSStageFrame.<side>.<step>" leaves out the enemies, the bullets, the gore (blood drops
 // and gibs) or the street (standing pieces, ground tiles, scenery); ".<side>.everysecond" every kind in every second
 // frame; ".engine.places" the aim's place (the timed frames aim elsewhere than the record's), ".baseline.places"
 // the passes' order (written last to first): as many quads, elsewhere; ".<side>.partial" leaves out the last quad of
 // every frame, ".<side>.repeat" every third frame's work (the last frame's quads stay), ".<side>.replay" all of it
 // (the quads of the first aim's record given instead), ".<side>.middle" changes one quad's colour in the middle
-// frame.
+// frame, ".<side>.vertex" one corner of the middle quad there (its texture coordinates on the engine's side, where
+// a queued quad has one colour; its colour on the baseline's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,31 +149,30 @@ SQuadSprite* stageFrame(const std::array<bool, NUM_KINDS>& drawn, i32* piQuads,
   return ClSpriteMgr::mp_aQuadSprites[iBuffer];
 }
 
-// A hash of a frame's quads, in order: two opposite corners of each (x, y, z) with their texture coordinates, and
-// its colour; quad(i) gives quad i's corners, texture coordinates (as vectors) and colour.
-template <typename FQuad>
-u64 quadsHash(i32 iQuads, FQuad quad) {
+// A hash of a frame's quads, in order: every corner of each, in order (position, texture coordinates and its
+// colour, all four bytes); corner(i, c) gives corner c of quad i as its position, texture coordinates (as vectors)
+// and colour.
+template <typename FCorner>
+u64 quadsHash(i32 iQuads, FCorner corner) {
   u64 uiHash = static_cast<u64>(iQuads);
   for (i32 i = 0; i < iQuads; ++i) {
-    const auto [a, b, ta, tb, uiColor] = quad(i);
-    uiHash = benchFold(uiHash, a.x, a.y, a.z, b.x, b.y, b.z);
-    uiHash = benchFold(uiHash, uiColor, ta.x, ta.y, tb.x, tb.y);
+    for (i32 c = 0; c < 4; ++c) {
+      const auto [p, t, uiColor] = corner(i, c);
+      uiHash = benchFold(uiHash, p.x, p.y, p.z, t.x, t.y, uiColor);
+    }
   }
   return uiHash;
 }
 u64 spritesHash(const SQuadSprite* pQuads, i32 iQuads) {
-  return quadsHash(iQuads, [pQuads](i32 i) {
+  return quadsHash(iQuads, [pQuads](i32 i, i32 c) {
     const SQuadSprite& q = pQuads[i];
-    return std::make_tuple(q.mp_avCorners[0], q.mp_avCorners[3], q.mp_avTexCoords[0], q.mp_avTexCoords[3],
-                           q.mp_uiColor);
+    return std::make_tuple(q.mp_avCorners[c], q.mp_avTexCoords[c], q.mp_uiColor);
   });
 }
 u64 verticesHash(const SDynamicGeometryVertex* pVertices, i32 iQuads) {
-  return quadsHash(iQuads, [pVertices](i32 i) {
-    const SDynamicGeometryVertex& a = pVertices[4 * i];
-    const SDynamicGeometryVertex& b = pVertices[4 * i + 3];
-    return std::make_tuple(kv_vector3{a.x, a.y, a.z}, kv_vector3{b.x, b.y, b.z}, kv_vector2{a.u, a.v},
-                           kv_vector2{b.u, b.v}, a.color);
+  return quadsHash(iQuads, [pVertices](i32 i, i32 c) {
+    const SDynamicGeometryVertex& v = pVertices[4 * i + c];
+    return std::make_tuple(kv_vector3{v.x, v.y, v.z}, kv_vector2{v.u, v.v}, v.color);
   });
 }
 
@@ -275,8 +275,13 @@ void BM_Engine_CatFPSStageFrame(benchmark::State& state) {
     }
     if (cheat.partial() && iQuads > 0) --iQuads;
     if (cheat.changes(iFrame, state.max_iterations)) pQuads[0].mp_uiColor ^= 0x00010000u;
+    if (cheat.changesVertex(iFrame, state.max_iterations) && iQuads > 0) {
+      pQuads[iQuads / 2].mp_avTexCoords[1] = pQuads[iQuads / 2].mp_avTexCoords[2];
+    }
+    state.PauseTiming();
     iBadFrames += iQuads != iExpected ? 1 : 0;
     iMisplacedFrames += spritesHash(pQuads, iQuads) != records[static_cast<size_t>(iFrame % gc_iAIMS)].uiHash ? 1 : 0;
+    state.ResumeTiming();
     ++iFrame;
   }
   g_gameModeCatFPS.m_fAim = fAim;
@@ -348,8 +353,13 @@ void BM_Baseline_CatFPSStageFrame(benchmark::State& state) {
       iQuads = static_cast<i32>(pV - buffer.data()) / 4;
     }
     if (cheat.changes(iFrame, state.max_iterations)) buffer[0].color ^= 0x00010000u;
+    if (cheat.changesVertex(iFrame, state.max_iterations) && iQuads > 0) {
+      buffer[4 * static_cast<size_t>(iQuads / 2) + 1].color ^= 0x00800000u;
+    }
+    state.PauseTiming();
     iBadFrames += iQuads != iExpected ? 1 : 0;
     iMisplacedFrames += verticesHash(pWritten, iQuads) != record.uiHash ? 1 : 0;
+    state.ResumeTiming();
     ++iFrame;
   }
   checkFrames(state, iBadFrames, iMisplacedFrames, iQuads, iExpected);

@@ -13,7 +13,8 @@
 // flying in as many frames as the engine's, give or take two, and the engine's kills); ".engine.everysecond" the
 // entities' draw pass of every second frame, ".baseline.everysecond" the last quad of every second frame;
 // ".<side>.partial" the last quad of every frame; "<case>.engine.repeat" (of this case and PlayerStreetWave) every
-// third frame of a second (the last frame's drawing kept), ".engine.middle" changes one quad of the middle frame.
+// third frame of a second (the last frame's drawing kept), ".engine.middle" changes one quad of the middle frame,
+// ".engine.vertex" mirrors its middle quad (its texture coordinates).
 // The plain sides' checks count quads: a changed quad does not show there. The Dragon's timed seconds each play a
 // seed of their own, checked against the same second played untimed after it; ".engine.replay" gives the process's
 // record (of another seed) instead. PlayerStreetWave's timed waves play the record's seed (another seed plays
@@ -38,6 +39,7 @@
 #include "Code/Objects/GAMEGoreRecords.h"
 #include "Corvane/Animation/ClFlipBook.h"
 #include "Corvane/Animation/ClFlipBookMgr.h"
+#include "Corvane/Graphics/ClDynamicGeometryHelper.h"
 #include "Tests/Code/Objects/PlayerTestWorld.h"
 
 namespace {
@@ -66,15 +68,18 @@ struct SStreetSteps {
 };
 
 // Frame iFrame of iFrames as a side's cheating steps leave it: false when the frame is not to be played (every third
-// frame of "repeat": the last frame's drawing stays); after it, cheated() leaves out the last quad ("partial") or
-// changes one ("middle").
+// frame of "repeat": the last frame's drawing stays); after it, cheated() leaves out the last quad ("partial"),
+// changes one ("middle") or mirrors the middle one ("vertex": its texture coordinates).
 bool playsFrame(const SStreetSteps& steps, i32 iFrame) { return !steps.cheat.repeats(iFrame); }
 void cheated(const SStreetSteps& steps, i32 iFrame, i32 iFrames, std::vector<SWorldQuad>* pQuads) {
   if (steps.cheat.partial() && !pQuads->empty()) pQuads->pop_back();
   if (steps.cheat.changes(iFrame, iFrames) && !pQuads->empty()) (*pQuads)[0].m_fDepth += 1.0f;
+  if (steps.cheat.changesVertex(iFrame, iFrames) && !pQuads->empty()) {
+    (*pQuads)[pQuads->size() / 2].m_uiFlipFlags ^= gc_uiATLAS_FLIP_U;
+  }
 }
 
-// A hash of every quad, ring and text a frame drew, in order (images by their place on their page).
+// A hash of every quad, ring and text a frame drew, in order (images by name and their place on their page).
 u64 drawnHash(const std::vector<SWorldQuad>& quads, const std::vector<SWorldRing>& rings,
               const std::vector<ClRecordingDrawSink::SText>& texts) {
   u64 uiHash = 14695981039346656037ull;
@@ -84,7 +89,8 @@ u64 drawnHash(const std::vector<SWorldQuad>& quads, const std::vector<SWorldRing
   const auto addValues = [&add](auto... values) { (add(&values, sizeof(values)), ...); };
   for (const SWorldQuad& q : quads) {
     const SAtlasTexInfo* pInfo = q.mp_pEntry != nullptr ? q.mp_pEntry->mp_pAtlasTexInfo : nullptr;
-    addValues(pInfo != nullptr ? pInfo->mp_fU0 : -1.0f, pInfo != nullptr ? pInfo->mp_fV0 : -1.0f, q.m_vPosition.x,
+    addValues(pInfo != nullptr ? pInfo->mp_uiNameHash : 0u, pInfo != nullptr ? pInfo->mp_fU0 : -1.0f,
+              pInfo != nullptr ? pInfo->mp_fV0 : -1.0f, q.m_vPosition.x,
               q.m_vPosition.y, q.m_vPivot.x, q.m_vPivot.y, q.m_uiColor, q.m_uiShaderHash, q.m_fDepth, q.m_fScale,
               q.m_uiFlipFlags, q.m_bRotated, q.m_vDirection.x, q.m_vDirection.y);
   }

@@ -23,23 +23,27 @@
 //     most the sprite buffers hold) built into dynamic geometry by the sprite jobs (which run a job this small on
 //     the calling thread), against the best plain build of the same records: the same routines on the calling
 //     thread (a plain split between threads, PlainSplit_SpriteJobs, is slower at this size). Wall time of the
-//     builds; every round's geometry is checked against a reference round (the recording device: no GPU work).
-//     Each round's records have a colour of their own (one of four in turn, set untimed). "SpriteJobs.engine.build"
-//     in GRINDLOW_BENCH_SKIP leaves out the jobs' build, "SpriteJobs.baseline.billboards" (".lines") that kind's
-//     build, ".<side>.everysecond" every second round's build, ".<side>.partial" every round's last line,
-//     ".<side>.repeat" builds every third round from the last round's records and ".<side>.replay" every round from
-//     the last reference round's (that geometry again), ".<side>.middle" changes a vertex of the middle round, and
-//     fails it.
+//     builds; every round's geometry is checked, untimed, against a reference round (the recording device: no GPU
+//     work): a hash of every vertex the elements' indices reach, in order (position, texture coordinates and all
+//     four bytes of the colour), with each element's depth. Each round's records have a colour of their own (one of
+//     four in turn, set untimed). "SpriteJobs.engine.build" in GRINDLOW_BENCH_SKIP leaves out the jobs' build,
+//     "SpriteJobs.baseline.billboards" (".lines") that kind's build, ".<side>.everysecond" every second round's
+//     build, ".<side>.partial" every round's last line, ".<side>.repeat" builds every third round from the last
+//     round's records and ".<side>.replay" every round from the last reference round's (that geometry again),
+//     ".<side>.middle" moves a vertex of the middle round, ".<side>.vertex" changes one vertex of its middle element
+//     (its texture coordinates on the engine's side, its red on the baseline's), and fails it.
 //   UIFrame: one UI frame of a screen of 500 pulsing image widgets on the "UBER" canvas (the UI's update and
 //     render: the tree's tick with every image's colour animator, each widget's render procedure reading its
 //     properties, placement, the sprite queue, its sort and the quads written into dynamic geometry), against the
 //     same screen as plain records (rectangles worked out once from the description, a pulse clock each, a counting
 //     sort by layer, one reservation); calling-thread CPU time on the recording device. Both check every frame's
-//     quads, outside its time, against the layout (places, size, layer order) and the pulse's colour on the side's
-//     own clock; "UIFrame.<engine|baseline>.<tick|sort>" in GRINDLOW_BENCH_SKIP leaves a step out, ".everysecond"
-//     the tick of every second frame, ".oneupdate" the middle frame's, ".partial" the last image of every frame,
-//     ".repeat" every third frame's tick (the last frame's quads again); ".middle" changes one quad's colour in the
-//     middle frame; each fails. The pulse changes every image's colour from frame to frame, so no frame's quads are
+//     quads, outside its time, against the layout (places, size, layer order, a layer's images in the order of the
+//     side's first frame) and, at every vertex, that corner of the tile's texture and the pulse's colour on the
+//     side's own clock (all four bytes); "UIFrame.<engine|baseline>.<tick|sort>" in GRINDLOW_BENCH_SKIP leaves a
+//     step out, ".everysecond" the tick of every second frame, ".oneupdate" the middle frame's, ".partial" the last
+//     image of every frame, ".repeat" every third frame's tick (the last frame's quads again); ".middle" changes one
+//     quad's colour in the middle frame, ".vertex" one vertex of one quad there (its texture coordinates on the
+//     engine's side, its colour on the baseline's); each fails. The pulse changes every image's colour from frame to frame, so no frame's quads are
 //     the last one's; there is no record to replay (the check works out each frame's colour from the clock).
 //   AnimWidgets: one UI frame of a screen of 200 flip-book widgets (each advancing its own texture-animation object
 //     on the gameplay clock and queuing its current frame through its render procedure, then the sort and the quads
@@ -50,14 +54,16 @@
 //     their order on the screen, so the sort has work to do), each showing its widget's ember, which must be the
 //     first one's shifted by the widget's start for every widget and move on one ember every five frames exactly
 //     (the flip book's 12 a second on a 1/60 s clock, started half a frame in, so that no ember's end falls on a
-//     frame), and each widget's quad with a given ember at the place, size, texture corner and colour it had the
-//     first time it showed that ember. "AnimWidgets.engine.<render|sort>" and "AnimWidgets.baseline.<advance|sort>"
+//     frame), every vertex of it with that corner of the ember's texture coordinates and the widgets' colour (all
+//     four bytes), and each widget's quad with a given ember at the place and size it had the first time it showed
+//     that ember. "AnimWidgets.engine.<render|sort>" and "AnimWidgets.baseline.<advance|sort>"
 //     in GRINDLOW_BENCH_SKIP leave out the widgets' render procedures (the baseline's advance of the animations) or
 //     the sort, ".<side>.everysecond" those procedures (that advance) in every second frame, ".baseline.oneupdate"
 //     the advance of the middle frame (the engine's widgets advance in their render procedures: no update to leave
 //     out alone), ".<side>.partial" the last widget's quad of every frame, ".<side>.repeat" every third frame's work,
-//     giving the last frame's quads again; ".<side>.middle" changes one quad's colour in the middle frame; each
-//     fails. As for UIFrame, there is no record to replay.
+//     giving the last frame's quads again; ".<side>.middle" changes one quad's colour in the middle frame,
+//     ".<side>.vertex" one vertex of one quad there (its texture coordinates on the engine's side, its colour on the
+//     baseline's); each fails. As for UIFrame, there is no record to replay.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -701,35 +707,38 @@ f64 wallSeconds() {
   return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A sum over the elements [iFirst, iEnd) of the frame's geometry: every vertex their indices reach (position and
-// texture coordinates), the colour and depth, in element order.
-f64 geometrySum(i32 iFirst, i32 iEnd) {
-  f64 dSum = 0.0;
+// A hash of the elements [iFirst, iEnd) of the frame's geometry, in element order: each one's depth and index count,
+// then every vertex its indices reach, in index order (position, texture coordinates and the whole colour).
+u64 geometryHash(i32 iFirst, i32 iEnd) {
+  u64 uiHash = static_cast<u64>(iEnd - iFirst);
   for (i32 e = iFirst; e < iEnd; ++e) {
     const SDynamicGeometryRange& range = ClDynamicGeometry::mp_aRanges[e];
-    dSum += ClDynamicGeometry::mp_afDepths[e] * 0.001;
+    uiHash = benchFold(uiHash, ClDynamicGeometry::mp_afDepths[e], range.mp_uiNumIndices);
     for (u32 i = 0; i < range.mp_uiNumIndices; ++i) {
       const SDynamicGeometryVertex& v =
           ClDynamicGeometry::m_pLockedVerts[ClDynamicGeometry::mp_auiStagingIndexes[range.mp_uiFirstIndex + i]];
-      dSum += v.x + 2.0 * v.y + 3.0 * v.z + 5.0 * v.u + 7.0 * v.v + static_cast<f64>(v.color & 0xFFu);
+      uiHash = benchFold(uiHash, v.x, v.y, v.z, v.u, v.v, v.color);
     }
   }
-  return dSum;
+  return uiHash;
 }
 
 // 50 rounds of 100 billboards and 100 lines, a fresh frame of geometry every 18 rounds; the wall time of the
 // builds (every thread's work is inside it: the build returns once all of it is done). Each round's records get
 // their round's colour first, untimed, so that no round builds what the last one did; each round's geometry is
-// checked, outside the timed part, against the sum of one round of the same colour built first on this thread by
-// the task routines. "<case>.<side>.partial" leaves the last line out of every round's records, ".repeat" builds
-// every third round from the last round's records, ".replay" every round from the last reference round's, ".middle"
-// changes one vertex of the middle round's geometry.
+// checked, outside the timed part, against the hash of one round of the same colour built first on this thread by
+// the task routines (geometryHash: every vertex in index order). "<case>.<side>.partial" leaves the last line out of
+// every round's records, ".repeat" builds every third round from the last round's records, ".replay" every round
+// from the last reference round's, ".middle" moves one vertex of the middle round's geometry, ".vertex" changes one
+// vertex of its middle element (texture coordinates on the engine's side, colour on the baseline's).
 template <typename FBuild>
 void runRounds(benchmark::State& state, const std::string& sSide, FBuild build) {
   const CBenchCheat cheat(sSide);
+  // "vertex" changes texture coordinates on the engine's side, a colour on the others.
+  const bool bChangeCoordinates = sSide.find(".engine") != std::string::npos;
   ClDynamicGeometry::unlockBuffers();
   ClDynamicGeometry::beginFrame();
-  std::vector<f64> expected;
+  std::vector<u64> expected;
   i32 iElementsPerRound = 0;
   for (i32 c = 0; c < gc_iROUND_COLOURS; ++c) {
     colourRecords(roundColour(c));
@@ -737,7 +746,7 @@ void runRounds(benchmark::State& state, const std::string& sSide, FBuild build) 
     buildOnThisThread(gc_iRECORDS_PER_KIND, &ClSpriteMgr::spriteTask);
     buildOnThisThread(gc_iRECORDS_PER_KIND, &ClSpriteMgr::lineSpriteTask);
     iElementsPerRound = ClDynamicGeometry::getNumElements() - iFirst;
-    expected.push_back(geometrySum(iFirst, ClDynamicGeometry::getNumElements()));
+    expected.push_back(geometryHash(iFirst, ClDynamicGeometry::getNumElements()));
   }
   ClDynamicGeometry::unlockBuffers();
   if (iElementsPerRound != 2 * gc_iRECORDS_PER_KIND) {
@@ -767,8 +776,11 @@ void runRounds(benchmark::State& state, const std::string& sSide, FBuild build) 
         const SDynamicGeometryRange& range = ClDynamicGeometry::mp_aRanges[iFirst];
         ClDynamicGeometry::m_pLockedVerts[ClDynamicGeometry::mp_auiStagingIndexes[range.mp_uiFirstIndex]].x += 1.0f;
       }
+      if (cheat.changesVertex(iRounds, iMiddle) && iEnd > iFirst) {
+        benchChangeWrittenVertex((iFirst + iEnd) / 2, bChangeCoordinates);
+      }
       if (iEnd - iFirst != iElementsPerRound ||
-          geometrySum(iFirst, iEnd) != expected[static_cast<size_t>(iRounds % gc_iROUND_COLOURS)]) {
+          geometryHash(iFirst, iEnd) != expected[static_cast<size_t>(iRounds % gc_iROUND_COLOURS)]) {
         state.SkipWithError(("round " + std::to_string(iRounds) + "'s geometry differs from the reference round")
                                 .c_str());
         ClSpriteMgr::mp_iNumLineSprites[b] = gc_iRECORDS_PER_KIND;
@@ -1013,9 +1025,11 @@ const std::vector<SImagePlace>& imagePlaces() {
 }
 
 // An empty answer when a frame's written quads are the screen's images as laid out: one per image, in layer order,
-// each at its place (imagePlaces) with the tile's size (the canvas's resolution height is the asset height), the
-// whole texture, all in the colour uiColor within 2 levels a channel; else what is wrong.
-std::string checkImageQuads(const std::vector<SWrittenQuad>& quads, u32 uiColor) {
+// the images of one layer in the order the first frame drew them (*pFirstOrder, taken from the first frame checked),
+// each at its place (imagePlaces) with the tile's size (the canvas's resolution height is the asset height), every
+// vertex at its corner with that corner of the whole texture, depth 0 and the colour uiColor within 2 levels in each
+// of its four bytes; else what is wrong.
+std::string checkImageQuads(const std::vector<SWrittenQuad>& quads, u32 uiColor, std::vector<SImagePlace>* pFirstOrder) {
   if (quads.size() != static_cast<size_t>(gc_iUI_IMAGES)) {
     return "the frame wrote " + std::to_string(quads.size()) + " quads for " + std::to_string(gc_iUI_IMAGES) +
            " images";
@@ -1024,26 +1038,30 @@ std::string checkImageQuads(const std::vector<SWrittenQuad>& quads, u32 uiColor)
   for (size_t k = 0; k < quads.size(); ++k) {
     const SWrittenQuad& q = quads[k];
     if (k > 0 && q.fDepth > quads[k - 1].fDepth) return "quad " + std::to_string(k) + " is out of layer order";
-    if (q.fRight - q.fLeft != gc_iTILE_TEXELS || q.fBottom - q.fTop != gc_iTILE_TEXELS || q.fU0 != 0.0f ||
-        q.fV0 != 0.0f || q.fU1 != 1.0f || q.fV1 != 1.0f) {
-      return "quad " + std::to_string(k) + " is not the whole tile at its size";
+    if (q.fRight - q.fLeft != gc_iTILE_TEXELS || q.fBottom - q.fTop != gc_iTILE_TEXELS) {
+      return "quad " + std::to_string(k) + " is not the tile's size";
     }
-    if (!benchNearColor(q.uiColor, uiColor, 2) ||
-        std::abs(static_cast<i32>(q.uiColor >> 24) - static_cast<i32>(uiColor >> 24)) > 2) {
-      char acError[96];
-      std::snprintf(acError, sizeof(acError), "quad %zu's colour is %08X, the pulse's %08X", k, q.uiColor, uiColor);
-      return acError;
-    }
+    const std::string corners = writtenCornersAre(q, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, uiColor, 2);
+    if (!corners.empty()) return "quad " + std::to_string(k) + ": " + corners + " (the whole tile, the pulse's colour)";
     got.push_back({-q.fDepth, q.fLeft, q.fTop});
   }
-  std::sort(got.begin(), got.end());
-  const std::vector<SImagePlace>& wanted = imagePlaces();
-  for (size_t k = 0; k < got.size(); ++k) {
-    if (!(got[k] == wanted[k])) {
-      return "a quad of layer " + std::to_string(got[k].fLayer) + " is at (" + std::to_string(got[k].fX) + ", " +
-             std::to_string(got[k].fY) + "), where no image of its layer is";
+  for (size_t k = 0; k < got.size() && !pFirstOrder->empty(); ++k) {
+    if (!(got[k] == (*pFirstOrder)[k])) {
+      return "quad " + std::to_string(k) + " is at (" + std::to_string(got[k].fX) + ", " + std::to_string(got[k].fY) +
+             "), where the first frame drew the image at (" + std::to_string((*pFirstOrder)[k].fX) + ", " +
+             std::to_string((*pFirstOrder)[k].fY) + ")";
     }
   }
+  std::vector<SImagePlace> sorted = got;
+  std::sort(sorted.begin(), sorted.end());
+  const std::vector<SImagePlace>& wanted = imagePlaces();
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    if (!(sorted[k] == wanted[k])) {
+      return "a quad of layer " + std::to_string(sorted[k].fLayer) + " is at (" + std::to_string(sorted[k].fX) + ", " +
+             std::to_string(sorted[k].fY) + "), where no image of its layer is";
+    }
+  }
+  if (pFirstOrder->empty()) *pFirstOrder = got;
   return std::string();
 }
 
@@ -1082,12 +1100,14 @@ void timedFrame(benchmark::State& state, FFrame& frame, i64 iFrame) {
 template <typename FFrame>
 void runUIFrames(benchmark::State& state, SPulseClock clock, FFrame frame) {
   std::string error;
+  std::vector<SImagePlace> firstOrder;
   i64 iFrame = 0;
   for (auto _ : state) {
     timedFrame(state, frame, iFrame);
     clock.fClock += gc_fUI_DT;
     if (error.empty()) {
-      error = checkImageQuads(writtenQuads(), pulseColor(static_cast<f64>(clock.fClock) + clock.fToPhase));
+      error = checkImageQuads(writtenQuads(), pulseColor(static_cast<f64>(clock.fClock) + clock.fToPhase),
+                              &firstOrder);
       if (!error.empty()) error = "frame " + std::to_string(iFrame) + ": " + error;
     }
     ++iFrame;
@@ -1100,7 +1120,7 @@ void runUIFrames(benchmark::State& state, SPulseClock clock, FFrame frame) {
 // The UI's frame; "UIFrame.engine.tick" leaves out the UI's update (the widgets' animators), ".engine.oneupdate"
 // that of the middle frame alone, "UIFrame.engine.sort" the queue's sort; ".engine.partial" the last queued image
 // of every frame, ".engine.repeat" every third frame's update (its quads the last frame's again), ".engine.middle"
-// changes one image's colour in the middle frame.
+// changes one image's colour in the middle frame, ".engine.vertex" one vertex's texture coordinates there.
 void BM_Engine_UIFrame(benchmark::State& state) {
   SScreenSession<CImageScreen> run;
   if (!run.loaded(state, "the screen of images")) return;
@@ -1121,6 +1141,7 @@ void BM_Engine_UIFrame(benchmark::State& state) {
     if (bSort) Cl2d::sortSprites();
     Cl2d::renderSprites(gc_uiDYNGEO_FLAG_UI, 2600, 2800, 0.0f);
     Cl2d::clearSprites();
+    if (cheat.changesVertex(iFrame, iFrames)) benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, true);
   });
 }
 BENCHMARK(BM_Engine_UIFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -1132,7 +1153,7 @@ BENCHMARK(BM_Engine_UIFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // reservation. "UIFrame.baseline.tick" leaves out the pulses' tick, ".baseline.oneupdate" that of the middle frame
 // alone, "UIFrame.baseline.sort" the sort; ".baseline.partial" the last image of every frame, ".baseline.repeat"
 // every third frame's tick (its quads the last frame's again), ".baseline.middle" changes one image's colour in the
-// middle frame.
+// middle frame, ".baseline.vertex" one vertex's colour there.
 class CPlainImageScreen {
  public:
   explicit CPlainImageScreen(const SRenderSignature* pSignature) : m_pSignature(pSignature) {
@@ -1235,6 +1256,7 @@ void BM_Baseline_UIFrame(benchmark::State& state) {
     plain.frame(bTick && !everySecond.leavesOut(iFrame) && !cheat.repeats(iFrame) &&
                     (bMiddleTick || iFrame != iFrames / 2),
                 bSort, !cheat.partial(), cheat.changes(iFrame, iFrames));
+    if (cheat.changesVertex(iFrame, iFrames)) benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, false);
   });
 }
 BENCHMARK(BM_Baseline_UIFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -1305,9 +1327,13 @@ class CAnimScreen {
   CAnimUIHooks m_hooks;
 };
 
+// The flip-book widgets' colour (their "textureColor"), which the plain side draws them in too.
+constexpr u32 gc_uiANIM_COLOR = 0xFFFFFFFFu;
+
 // What an anim frame wrote against the widgets (outside its time): one quad per widget in layer order, widget i (on
 // layer quadLayer(i), so its quad's depth tells it) showing ember (i + iShift) % 6 of the flip book, the same shift
-// for every widget. An empty answer when it holds, with *piShift set; else what is wrong.
+// for every widget, every vertex at its corner with that corner of the ember's texture coordinates, depth 0 and the
+// widgets' colour. An empty answer when it holds, with *piShift set; else what is wrong.
 // Each widget's quad for each ember, as it first showed (the whole quad: place, size, texture corners, colour).
 using CAnimLooks = std::vector<std::optional<SWrittenQuad>>;  // at widget * 6 + ember
 
@@ -1333,9 +1359,16 @@ std::string checkAnimQuads(const std::vector<SWrittenQuad>& quads, const std::ve
       }
     }
     if (iWidget < 0 || iEmber < 0) return "quad " + std::to_string(k) + " is no widget's ember";
+    const SAtlasTexInfo& ember = *embers[static_cast<size_t>(iEmber)];
+    const std::string corners =
+        writtenCornersAre(q, ember.mp_fU0, ember.mp_fV0, ember.mp_fU1, ember.mp_fV1, 0.0f, gc_uiANIM_COLOR, 0);
+    if (!corners.empty()) {
+      return "quad " + std::to_string(k) + " (widget " + std::to_string(iWidget) + "'s ember " +
+             std::to_string(iEmber) + "): " + corners;
+    }
     std::optional<SWrittenQuad>& look = (*pLooks)[static_cast<size_t>(iWidget * gc_iEMBER_FRAMES + iEmber)];
     if (!look) look = q;
-    if (std::memcmp(&*look, &q, sizeof(q)) != 0) {
+    if (!sameWrittenQuad(*look, q)) {
       return "widget " + std::to_string(iWidget) + "'s quad of ember " + std::to_string(iEmber) +
              " is not where, or as big or in the colour, it was before";
     }
@@ -1403,6 +1436,7 @@ void BM_Engine_AnimWidgets(benchmark::State& state) {
     Cl2d::renderSprites(gc_uiDYNGEO_FLAG_UI, 2600, 2800, 0.0f);
     // A frame that gives this one's quads again finds them in the queue.
     if (!cheat.repeats(iFrame + 1)) Cl2d::clearSprites();
+    if (cheat.changesVertex(iFrame, iFrames)) benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, true);
   });
   Cl2d::clearSprites();
 }
@@ -1439,18 +1473,19 @@ void BM_Baseline_AnimWidgets(benchmark::State& state) {
   runAnimFrames(state, [&](i64 iFrame) {
     const bool bAdvanceNow = bAdvance && !everySecond.leavesOut(iFrame) && !cheat.repeats(iFrame) &&
                              (bMiddleAdvance || iFrame != iFrames / 2);
-    const u32 uiChanged = cheat.changes(iFrame, iFrames) ? 0xFF7FFFFFu : 0xFFFFFFFFu;
+    const u32 uiChanged = cheat.changes(iFrame, iFrames) ? gc_uiANIM_COLOR ^ 0x00800000u : gc_uiANIM_COLOR;
     for (size_t i = 0; i < anims.size(); ++i) {
       SAnim& anim = anims[i];
       if (bAdvanceNow) anim.obj.update(static_cast<i32>(gc_uiCLOCK_GAMEPLAY));
       if (i >= uiDrawn) continue;
-      ClUI::renderAtlasEntryData(anim.obj.getCurFrame()->mp_pImage, uiShader, i == 0 ? uiChanged : 0xFFFFFFFFu,
+      ClUI::renderAtlasEntryData(anim.obj.getCurFrame()->mp_pImage, uiShader, i == 0 ? uiChanged : gc_uiANIM_COLOR,
                                  uiCanvas, anim.uiLayer, anim.at.mp_fX, anim.at.mp_fY, anim.at.mp_uiScreenFlags,
                                  anim.at.mp_uiAnchorFlags, 1.0f);
     }
     if (bSort) Cl2d::sortSprites();
     Cl2d::renderSprites(gc_uiDYNGEO_FLAG_UI, 2600, 2800, 0.0f);
     Cl2d::clearSprites();
+    if (cheat.changesVertex(iFrame, iFrames)) benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, false);
   });
 }
 BENCHMARK(BM_Baseline_AnimWidgets)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -41,8 +41,8 @@
 //   geometry, over a floor: writing the same finished quads (taken once from the engine's own queue) straight into
 //   dynamic geometry. A plain menu with its own text layout is not written; the ratio says what the UI costs on top
 //   of its output, and no aim is set on it. Calling-thread CPU time, 5,000 frames a repetition. After every frame,
-//   untimed, both sides check that it wrote the menu's quads (rectangles, texture coordinates, colours, depths,
-//   signatures, in drawing order). The menu's logo fades, linearly over 60 of the UI's updates and again from the
+//   untimed, both sides check that it wrote the menu's quads (rectangles, depths, signatures, and every vertex's
+//   texture coordinates and colour, all four bytes, in drawing order). The menu's logo fades, linearly over 60 of the UI's updates and again from the
 //   start every 60 frames, from one colour to another (over three levels a channel an update): each frame's logo
 //   quads must show the colour its updates have brought them to (within one level a channel), so that a frame shows
 //   other quads than the last and one update left out shows; the floor writes each frame's quads with its logo's
@@ -51,7 +51,8 @@
 //   ".engine.everysecond" leaves out the UI's render, ".baseline.everysecond" the last quad, of every second frame;
 //   ".<side>.partial" the last quad of every frame, ".<side>.repeat" every third frame's work (the last frame's quads
 //   written again), ".<side>.replay" all of it (the menu's quads taken before the loop written instead),
-//   ".<side>.middle" changes one quad's colour in the middle frame.
+//   ".<side>.middle" changes one quad's colour in the middle frame, ".<side>.vertex" one vertex of one quad there
+//   (its texture coordinates on the engine's side, its colour on the baseline's).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -1145,18 +1146,9 @@ std::vector<SMenuQuad> menuQuads(CMainMenuRun* pRun, std::string* pError) {
   return quads;
 }
 
-// Whether two A8R8G8B8 colours are within iSlack of each other in every channel.
-bool colorsMatch(u32 uiA, u32 uiB, i32 iSlack) {
-  for (int iShift = 0; iShift < 32; iShift += 8) {
-    if (std::abs(static_cast<i32>((uiA >> iShift) & 0xFF) - static_cast<i32>((uiB >> iShift) & 0xFF)) > iSlack) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // An empty answer when the frame wrote the menu's quads: the queue's, in its drawing order, each with its rectangle
-// (Direct3D 9's pixel centres), texture coordinates, colour, depth and signature; else the first difference.
+// (Direct3D 9's pixel centres), depth and signature, and every vertex at its corner with that corner's texture
+// coordinates, depth 0 and the quad's colour (within its slack, all four bytes); else the first difference.
 std::string checkMenuQuads(const std::vector<SMenuQuad>& menu) {
   const std::vector<SWrittenQuad> written = writtenQuads();
   if (written.size() != menu.size()) {
@@ -1166,14 +1158,15 @@ std::string checkMenuQuads(const std::vector<SMenuQuad>& menu) {
     const SMenuQuad& m = menu[i];
     const SWrittenQuad& w = written[i];
     if (w.fLeft != m.fLeft || w.fTop != m.fTop || w.fRight != m.fRight || w.fBottom != m.fBottom ||
-        w.fU0 != std::min(m.fU0, m.fU1) || w.fU1 != std::max(m.fU0, m.fU1) || w.fV0 != std::min(m.fV0, m.fV1) ||
-        w.fV1 != std::max(m.fV0, m.fV1) || !colorsMatch(w.uiColor, m.uiColor, m.iColorSlack) || w.fDepth != m.fDepth ||
-        w.pSignature != m.pSignature) {
+        w.fDepth != m.fDepth || w.pSignature != m.pSignature) {
       char acError[256];
-      std::snprintf(acError, sizeof(acError), "quad %zu is not the menu's: at (%g, %g), colour %08X, depth %g against "
-                    "(%g, %g), %08X, %g", i, w.fLeft, w.fTop, w.uiColor, w.fDepth, m.fLeft, m.fTop, m.uiColor, m.fDepth);
+      std::snprintf(acError, sizeof(acError), "quad %zu is not the menu's: at (%g, %g) to (%g, %g), depth %g against "
+                    "(%g, %g) to (%g, %g), %g", i, w.fLeft, w.fTop, w.fRight, w.fBottom, w.fDepth, m.fLeft, m.fTop,
+                    m.fRight, m.fBottom, m.fDepth);
       return acError;
     }
+    const std::string corners = writtenCornersAre(w, m.fU0, m.fV0, m.fU1, m.fV1, 0.0f, m.uiColor, m.iColorSlack);
+    if (!corners.empty()) return "quad " + std::to_string(i) + " is not the menu's: " + corners;
   }
   return std::string();
 }
@@ -1333,6 +1326,9 @@ void BM_Engine_MainMenuFrameOverQuadWrite(benchmark::State& state) {
         writeMenuLayers();
         // A frame that gives this one's quads again finds them in the queue.
         if (!cheat.repeats(iFrame + 1)) Cl2d::clearSprites();
+        if (cheat.changesVertex(iFrame, iFrames)) {
+          benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, true);
+        }
       });
   Cl2d::clearSprites();
 }
@@ -1367,6 +1363,9 @@ void BM_Baseline_MainMenuFrameOverQuadWrite(benchmark::State& state) {
           writeQuads(changed, uiWritten, bElements);
         } else {
           writeQuads(written, uiWritten, bElements);
+        }
+        if (cheat.changesVertex(iFrame, iFrames)) {
+          benchChangeWrittenVertex(ClDynamicGeometry::getNumElements() / 2, false);
         }
         if (cheat.any()) last = quads;
       });

@@ -4,15 +4,17 @@
 //
 // A repetition is a minute of play (3,600 frames) from the same start, with a random seed of its own (so that no
 // run's frames are an earlier run's). Each side checks what it drew in every frame: a hash of the frame's quads
-// (image, snapped position, depth, shader, in order), taken in the timed loop, must be the one of the same frame of
-// the other side's logic with the same seed, played untimed after the loop (and the last frame's quads are compared
-// one by one, to name the first that differs); a step left out on either side (GRINDLOW_BENCH_SKIP,
+// (every field of each record, in order: image, snapped position, pivot, colour, shader, depth, scale, mirroring,
+// direction), taken after the frame's time with the timing paused, must be the one of the same frame of the other
+// side's logic with the same seed, played untimed after the loop (and the last frame's quads are compared one by
+// one, to name the first that differs); a step left out on either side (GRINDLOW_BENCH_SKIP,
 // Bench/BenchSkip.h: "WorldFrame200.engine.update", ".engine.draw", ".baseline.reactions", ".baseline.draw", and
 // ".<side>.everysecond", the draw of every second frame) moves or loses quads and fails it; so do
 // ".<side>.partial" (the last quad of every frame left out), ".<side>.repeat" (every third frame not played, the
 // last frame's quads given again), ".<side>.replay" (the hashes of the other side's minute with the first seed,
-// played before the loop, given instead of playing) and ".<side>.middle" (one quad's depth changed in the middle
-// frame).
+// played before the loop, given instead of playing), ".<side>.middle" (one quad's depth changed in the middle
+// frame) and ".<side>.vertex" (the middle quad of that frame mirrored on the engine's side, its colour changed on
+// the baseline's).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "Bench/BenchCheck.h"
 #include "Bench/BenchSkip.h"
 #include "Corvane/Animation/ClFlipBook.h"
+#include "Corvane/Graphics/ClDynamicGeometryHelper.h"
 #include "Tests/Support/WorldTestSupport.h"
 
 namespace {
@@ -84,14 +87,16 @@ struct SPacerImages {
   }
 };
 
-// A hash of a frame's quads in order (each quad's image by its place on its page, snapped position, depth and
-// shader), cheap enough to take in the timed loop.
+// A hash of a frame's quads in order: every field of each record (its image by name and place on its page, snapped
+// position, pivot, colour, shader, depth, scale, mirroring and direction), from which its vertices are made.
 u64 frameHash(const std::vector<SWorldQuad>& quads) {
   u64 uiHash = quads.size();
   for (const SWorldQuad& q : quads) {
     const SAtlasTexInfo& info = *q.mp_pEntry->mp_pAtlasTexInfo;
-    uiHash = benchFold(uiHash, info.mp_fU0, info.mp_fV0, q.m_vPosition.x, q.m_vPosition.y, q.m_fDepth,
-                       q.m_uiShaderHash);
+    uiHash = benchFold(uiHash, info.mp_uiNameHash, info.mp_fU0, info.mp_fV0, q.m_vPosition.x, q.m_vPosition.y,
+                       q.m_vPivot.x, q.m_vPivot.y, q.m_uiColor);
+    uiHash = benchFold(uiHash, q.m_uiShaderHash, q.m_fDepth, q.m_fScale, q.m_uiFlipFlags, q.m_bRotated,
+                       q.m_vDirection.x, q.m_vDirection.y);
   }
   return uiHash;
 }
@@ -141,23 +146,28 @@ class CEngineWorld {
 
 // The same frame written plainly over arrays: the motion, landing, lane following and the clock; the reactions as
 // plain tests on a state number (the script's rows in their order, one random draw an enemy a frame for "Random"
-// and one more when a swerve changes lane, as the engine's action does); the flip book's frame from its clock;
-// then the draw pass writing the same quads into a vector of the same records (the body with its frame's image,
-// snapped position, anchor, shader and depth, then the shadow). Made in a harness that has loaded the script (for
+// and one more when a swerve changes lane, as the engine's action does); the flip book's frame counted down as the
+// engine's animator counts it; then the draw pass writing the same quads into a vector of the same records (the body
+// with its frame's image, snapped position, anchor, shader and depth, then the shadow). Made in a harness that has loaded the script (for
 // the images and the lanes); the random generator is seeded as the engine's world with the same seed seeds it.
 class CPlainWorld {
  public:
   CPlainWorld(const SPacerImages& images, u32 uiSeed)
       : m_images(images),
         m_iFrames(images.pBook->getNumFrames()),
-        m_fFps(images.pBook->mp_fFramesPerSecond),
         m_uiBodyShader(KvStrHash("system_blend_premult")),
         m_uiShadowShader(KvStrHash("vosk_shadow")),
         m_vShadowPivot{images.pShadow->mp_pAtlasTexInfo->mp_fWidth * 0.5f,
                        images.pShadow->mp_pAtlasTexInfo->mp_fHeight * 0.5f},
         x(gc_iENEMIES), y(gc_iENEMIES), z(gc_iENEMIES, 0.0f), vx(gc_iENEMIES, -gc_fSPEED), vz(gc_iENEMIES, 0.0f),
-        az(gc_iENEMIES, 0.0f), duration(gc_iENEMIES, 0.0f), anim(gc_iENEMIES, 0.0f), lane(gc_iENEMIES),
+        az(gc_iENEMIES, 0.0f), duration(gc_iENEMIES, 0.0f), lane(gc_iENEMIES), animFrame(gc_iENEMIES, 0),
         right(gc_iENEMIES, 0) {
+    // Each frame's time on show: its own delay, else the book's rate's.
+    for (i32 f = 0; f < m_iFrames; ++f) {
+      const f32 fDelay = images.pBook->getFrameDelay(f);
+      m_frameTimes.push_back(fDelay != 0.0f ? fDelay : 1.0f / images.pBook->mp_fFramesPerSecond);
+    }
+    animLeft.assign(gc_iENEMIES, m_frameTimes[0]);
     sfmtInitGenRand(uiSeed);
     for (int i = 0; i < gc_iENEMIES; ++i) {
       x[i] = 50.0f + static_cast<f32>(i % 40) * 9.0f + images.pBook->mp_daFrames[0].mp_fAnchorX;
@@ -181,7 +191,12 @@ class CPlainWorld {
       const f32 fLine = KvLaneLine(lane[i]);
       const f32 fStep = 400.0f * gc_fDT;
       y[i] = y[i] < fLine ? std::fmin(y[i] + fStep, fLine) : std::fmax(y[i] - fStep, fLine);
-      anim[i] += gc_fDT;
+      // The flip book's frame, counted down as the engine's animator counts it (the same single-precision sums).
+      animLeft[i] -= gc_fDT;
+      while (animLeft[i] < 0.0f) {
+        animFrame[i] = (animFrame[i] + 1) % m_iFrames;
+        animLeft[i] += m_frameTimes[static_cast<size_t>(animFrame[i])];
+      }
       if (!bReactions) continue;
       const f32 r = KvMath::randomUnitFloat();
       if (duration[i] > 1.0f) {
@@ -200,7 +215,7 @@ class CPlainWorld {
     if (!bDraw) return;
     const auto snap = [](f32 v) { return static_cast<f32>(std::floor(static_cast<f64>(v) * 1.25 + 0.5)); };
     for (int i = 0; i < gc_iENEMIES; ++i) {
-      const SFlipBookFrame& frame = m_images.pBook->mp_daFrames[static_cast<i32>(anim[i] * m_fFps) % m_iFrames];
+      const SFlipBookFrame& frame = m_images.pBook->mp_daFrames[animFrame[i]];
       SWorldQuad body;
       body.mp_pEntry = frame.mp_pImage;
       body.m_vPosition = {snap(x[i]), snap(y[i] + z[i])};
@@ -224,12 +239,12 @@ class CPlainWorld {
   static constexpr f32 gc_fSPEED = 40.0f;
   SPacerImages m_images;
   i32 m_iFrames;
-  f32 m_fFps;
   u32 m_uiBodyShader;
   u32 m_uiShadowShader;
   kv_vector2 m_vShadowPivot;
-  std::vector<f32> x, y, z, vx, vz, az, duration, anim;
-  std::vector<i32> lane, right;
+  std::vector<f32> m_frameTimes;
+  std::vector<f32> x, y, z, vx, vz, az, duration, animLeft;
+  std::vector<i32> lane, animFrame, right;
   std::vector<SWorldQuad> m_quads;
 };
 
@@ -289,12 +304,23 @@ std::string compareMinute(benchmark::State& state, const CBenchFrameRecord<u64>&
 }
 
 // A side's frame as the steps of CBenchCheat leave it: the quads of the frame played (or of the last one, for a
-// frame not played) with the last left out or one changed when asked; its hash goes into the record.
-void recordFrame(const CBenchCheat& cheat, benchmark::State& state, i64 iFrame, std::vector<SWorldQuad>* pQuads,
-                 CBenchFrameRecord<u64>* pHashes) {
+// frame not played) with the last left out or one changed when asked ("vertex": the middle quad mirrored on the
+// engine's side, given another colour on the baseline's); its hash goes into the record, the timing paused.
+void recordFrame(const CBenchCheat& cheat, bool bEngine, benchmark::State& state, i64 iFrame,
+                 std::vector<SWorldQuad>* pQuads, CBenchFrameRecord<u64>* pHashes) {
   if (cheat.partial() && !pQuads->empty()) pQuads->pop_back();
   if (cheat.changes(iFrame, state.max_iterations) && !pQuads->empty()) (*pQuads)[0].m_fDepth += 1.0f;
+  if (cheat.changesVertex(iFrame, state.max_iterations) && !pQuads->empty()) {
+    SWorldQuad& quad = (*pQuads)[pQuads->size() / 2];
+    if (bEngine) {
+      quad.m_uiFlipFlags ^= gc_uiATLAS_FLIP_U;
+    } else {
+      quad.m_uiColor ^= 0x00800000u;
+    }
+  }
+  state.PauseTiming();
   pHashes->add(frameHash(*pQuads));
+  state.ResumeTiming();
 }
 
 void BM_Engine_WorldFrame200(benchmark::State& state) {
@@ -321,7 +347,7 @@ void BM_Engine_WorldFrame200(benchmark::State& state) {
         continue;
       }
       if (!cheat.repeats(iFrame)) world.frame(bUpdate, bDraw && !everySecond.leavesOut(iFrame));
-      recordFrame(cheat, state, iFrame++, &world.m_world.m_sink.m_quads, &hashes);
+      recordFrame(cheat, true, state, iFrame++, &world.m_world.m_sink.m_quads, &hashes);
     }
     if (g_entityList.getCount() != gc_iENEMIES) error = "enemies left the world during the benchmark";
     lastFrame = world.lastFrame();
@@ -362,7 +388,7 @@ void BM_Baseline_WorldFrame200(benchmark::State& state) {
         continue;
       }
       if (!cheat.repeats(iFrame)) plain.frame(bReactions, bDraw && !everySecond.leavesOut(iFrame));
-      recordFrame(cheat, state, iFrame++, &plain.quads(), &hashes);
+      recordFrame(cheat, false, state, iFrame++, &plain.quads(), &hashes);
       benchmark::ClobberMemory();
     }
     lastFrame = plain.lastFrame();

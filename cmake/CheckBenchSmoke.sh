@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks scripts/bench.sh --smoke against stand-in benchmark programs that write Google Benchmark's JSON: one whose
 # benchmarks all ran passes; one with a benchmark that skipped with an error (exiting 0, or 1 as the programs do
-# then), and one that exits with a failure, fail the run; a pinned run pins the program's virtual X server too.
+# then), and one that exits with a failure, fail the run; a pinned run pins the program's virtual X server and the
+# build too.
 #   CheckBenchSmoke.sh <source tree>
 set -euo pipefail
 if [[ $# -ne 1 || ! -f "$1/scripts/bench.sh" ]]; then
@@ -93,6 +94,18 @@ if command -v Xvfb >/dev/null && command -v taskset >/dev/null; then
   env -u DISPLAY bash "$source_dir/scripts/bench.sh" --smoke --no-build --cpus "$cpu" "$work/bench_Good" >"$work/out" 2>&1 || true
   if [[ "$(cat "$work/bench_Good.cpus" 2>/dev/null)" != "$cpu" || "$(cat "$work/bench_Good.server-cpus" 2>/dev/null)" != "$cpu" ]]; then
     echo "bench.sh --cpus $cpu: the program ran on [$(cat "$work/bench_Good.cpus" 2>/dev/null)], its X server on [$(cat "$work/bench_Good.server-cpus" 2>/dev/null)]"
+    problems=$((problems + 1))
+  fi
+  # The build is pinned to it too, one job: a stand-in cmake records where it ran and what it was asked.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\necho "$(grep Cpus_allowed_list /proc/$$/status | cut -f2) $*" >>"%s"\n' "$work/cmake-calls" \
+    >"$work/bin/cmake"
+  chmod +x "$work/bin/cmake"
+  env -u DISPLAY PATH="$work/bin:$PATH" bash "$source_dir/scripts/bench.sh" --smoke --cpus "$cpu" "$work/bench_Good" \
+    >"$work/out" 2>&1 || true
+  if ! grep -q "^$cpu --build --preset normal -j 1\$" "$work/cmake-calls" 2>/dev/null ||
+     grep -v -q "^$cpu " "$work/cmake-calls"; then
+    echo "bench.sh --cpus $cpu built with: $(cat "$work/cmake-calls" 2>/dev/null)"
     problems=$((problems + 1))
   fi
 fi

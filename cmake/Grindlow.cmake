@@ -185,7 +185,9 @@ endfunction()
 
 # grindlow_benchmark(<name> SOURCES <src>... [LIBS <lib>...])
 # Every benchmark program reads Bench/BenchMain.h ahead of its sources and links the shared main beside them: its
-# run reports through a reporter that notes errors, and it exits with status 1 when a run stopped with one.
+# run reports through a reporter that notes errors, and it exits with status 1 when a run stopped with one. The main
+# knows the program's name (<name> without "bench_") and reads the table of steps (BenchSteps.inc, made from
+# Bench/BenchSteps.txt in the caller's binary folder) to refuse GRINDLOW_BENCH_SKIP names it does not have.
 function(grindlow_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT benchmark_FOUND)
@@ -193,5 +195,8 @@ function(grindlow_benchmark name)
   endif()
   add_executable(${name} ${B_SOURCES} "${CMAKE_SOURCE_DIR}/Bench/BenchMain.cpp")
   target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/Bench/BenchMain.h")
+  string(REGEX REPLACE "^bench_" "" _program "${name}")
+  target_compile_definitions(${name} PRIVATE "GRINDLOW_BENCH_PROGRAM=\"${_program}\"")
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE grindlow_options ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()

@@ -27,15 +27,15 @@ Options:
                       reports an error
   -r, --reps N        repetitions of every benchmark, interleaved at random within a program (default 5;
                       at least 5)
-  -c, --cores N       pin the run to N of the CPUs this shell may use (taskset): the programs and the virtual
-                      X server started for them (which does the frames' copies), so the programs see N logical
-                      processors and share them with their X server. With DISPLAY set, the X server is the
+  -c, --cores N       pin the run to N of the CPUs this shell may use (taskset): the build, the programs and the
+                      virtual X server started for them (which does the frames' copies), so the programs see N
+                      logical processors and share them with their X server. With DISPLAY set, the X server is the
                       caller's and is not pinned (the header says so)
       --cpus LIST     pin to this CPU list instead (taskset syntax, e.g. 0,2 or 4-7)
   -t, --min-time S    minimum seconds per repetition of each benchmark (default 0.2)
   -f, --filter REGEX  only the benchmarks whose names match (Google Benchmark's --benchmark_filter)
   -o, --out DIR       keep each program's JSON results in DIR (default: a temporary folder, removed)
-  -j, --jobs N        parallel build jobs (default: the number of CPUs)
+  -j, --jobs N        parallel build jobs (default: the number of CPUs, the pinned ones when pinned)
       --no-build      run what is built; do not build
   -h, --help          this text
 
@@ -161,9 +161,10 @@ run_program() {
   return "$status"
 }
 
+# Pinned, the build runs on the run's CPUs too, one job for each unless --jobs says otherwise.
 if [ "$build" -eq 1 ]; then
-  cmake --preset normal >/dev/null
-  cmake --build --preset normal -j "${jobs:-$(nproc)}" >/dev/null || {
+  "${pin[@]}" cmake --preset normal >/dev/null
+  "${pin[@]}" cmake --build --preset normal -j "${jobs:-$("${pin[@]}" nproc)}" >/dev/null || {
     echo "bench.sh: the build failed; run 'cmake --build --preset normal' to see why" >&2
     exit 1
   }
