@@ -79,6 +79,59 @@ TEST_F(PointerPlay, ThePointerFollowsTheMouseAndAClickOpensTheButtonUnderIt) {
     EXPECT_TRUE(resizeShowsPicture(size.iWidth, size.iHeight, size.picture)) << size.iWidth << " x " << size.iHeight;
     EXPECT_TRUE(pointerComesTo(653, 446)) << size.iWidth;
   }
+  // The window placed anew under the still mouse, as a window manager places a new window or toggles full screen:
+  // the pointer is drawn where the mouse stands, with no motion to tell the game.
+  XWindowAttributes window{};
+  const Window game = gameWindow(&window);
+  XMoveWindow(m_pX, game, window.x, window.y + 59);
+  XSync(m_pX, False);
+  EXPECT_TRUE(pointerComesTo(653, 446)) << "after the window moved under the mouse";
+  m_game.signal(SIGTERM);
+  m_game.finish();
+}
+
+// Every way out of the credits lands on the main menu's music, heard within a second of the way out's accept: a
+// click on Back where it is drawn, Return on Back (the credits' focus), Escape and Backspace, in one game. Each way
+// starts on the main menu, whose first entry has the focus (back from the credits too): Up twice is the credits, as
+// the entries wrap round, whose music is heard as they come in.
+TEST_F(PointerPlay, EveryWayOutOfTheCreditsBringsTheMenuMusicBack) {
+  struct SWayOut {
+    const char* pWhat;
+    KeySym key;  // 0: a click on Back
+  };
+  const SWayOut aWays[] = {
+      {"a click on Back", 0}, {"Return on Back", XK_Return}, {"Escape", XK_Escape}, {"Backspace", XK_BackSpace}};
+  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
+  ASSERT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no start press";
+  for (const SWayOut& way : aWays) {
+    SCOPED_TRACE(way.pWhat);
+    ASSERT_TRUE(pressOnceWhenIn(XK_Up, gc_dMOVE_HZ)) << "the main menu had no focused button";
+    ASSERT_TRUE(pressOnce(XK_Up, gc_dMOVE_HZ, true));
+    m_tap.poll();
+    const size_t uiCredits = m_tap.frames();
+    ASSERT_TRUE(pressOnce(XK_Return, gc_dACCEPT_HZ)) << "the credits button was not accepted";
+    ASSERT_TRUE(waitForTone(gc_dCREDITS_MUSIC_HZ, uiCredits, 10.0)) << "the credits did not come in\n" << m_report;
+    ASSERT_TRUE(waitScreenIn());
+    m_tap.poll();
+    size_t uiFrom = m_tap.frames();
+    if (way.key == 0) {
+      // The credits' Back button: 160 scene pixels right of the middle, 92 below.
+      const SBox back = sceneBox(160, 92, 0, 0);
+      ASSERT_TRUE(moveTo(back.iLeft, back.iTop));
+      uiFrom = click();
+      ASSERT_TRUE(waitForTone(gc_dACCEPT_HZ, uiFrom, gc_dANSWER_SECONDS)) << "the click on Back was not accepted";
+    } else {
+      ASSERT_TRUE(pressOnce(way.key, gc_dACCEPT_HZ)) << "the credits did not take it";
+    }
+    const size_t uiAccepted = m_tap.toneStart(gc_dACCEPT_HZ, uiFrom);
+    ASSERT_NE(uiAccepted, SIZE_MAX);
+    const bool bMenuMusic = waitForTone(gc_dMENU_MUSIC_HZ, uiAccepted, 3.0);
+    const size_t uiMusic = m_tap.toneStart(gc_dMENU_MUSIC_HZ, uiAccepted);
+    EXPECT_TRUE(bMenuMusic && uiMusic - uiAccepted <= static_cast<size_t>(m_tap.rate()))
+        << "the main menu's music "
+        << (bMenuMusic ? "came " + std::to_string(static_cast<double>(uiMusic - uiAccepted) / m_tap.rate()) + " s late"
+                       : std::string("did not come"));
+  }
   m_game.signal(SIGTERM);
   m_game.finish();
 }
