@@ -6,8 +6,9 @@
 // The first story level, from the title through the menus, the chapter's video and the how-to-play pages: the test
 // sees the world, and its keys come from what stands near the player (a punch ahead or behind, a step aside from a
 // rolling barrel). The level must end on its results within 10 s of its last enemy leaving the screen; the
-// leaderboards opened from the results must give them back, marks and music, by every way out (a click on Back where
-// it is drawn too, after the window moved or grew under a still mouse); leaving the results then stops the level's
+// leaderboards opened from the results light one thing, their row cursor, and must give the results back, marks and
+// music, by every way out (a click on Back where it is drawn too, after the window moved or grew under a still
+// mouse); leaving the results then stops the level's
 // music for the menus', and Play on the equipment screen starts a level again. The stage select shows one focus at
 // a time.
 //
@@ -300,6 +301,11 @@ TEST_F(LevelByKeys, TheFirstLevelEndsOnResultsThatEveryWayBackFromTheLeaderboard
     SCOPED_TRACE(way.pWhat);
     ASSERT_NO_FATAL_FAILURE(walk({{XK_l, "Leaderboards"}}));
     EXPECT_TRUE(ClPointerTracker::isPointerShown()) << "no pointer drawn over the leaderboards";
+    // One highlight: the row cursor on its line, Back (which has the focus) in its plain look.
+    const ClWidget* pBack = ClUI::getWidget("LeaderboardsBackButton");
+    EXPECT_NE(ClUI::getWidget("LB_cursor_0")->mp_bVisible, 0u) << "no row cursor";
+    EXPECT_EQ(pBack->mp_aColorAnimators[1].mp_uiCurrentColor, pBack->getID("textColor_off")) << "Back lit";
+    EXPECT_EQ(pBack->mp_aColorAnimators[0].mp_uiCurrentColor, pBack->getID("textureColor_off")) << "Back lit";
     if (way.iMoveDown != 0 || way.iGrow != 0) {
       // The mouse stands where the button will be, then the window moves (or grows) under it.
       pointAt(scenePoint(gc_dBACK_BUTTON_X, gc_dBACK_BUTTON_Y, way.iMoveDown, way.iGrow));
