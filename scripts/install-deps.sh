@@ -36,8 +36,8 @@ packages=(
   libsdl2-mixer-dev libsdl2-ttf-dev
   # headless runs of window, GL and audio tests; the X server's core fonts, which the message box draws with
   xvfb xauth libx11-dev libxcomposite-dev xfonts-base
-  # key taps sent through a real X server (XTest)
-  libxtst-dev
+  # key taps sent through a real X server (XTest); a window manager for the play tests that run under one
+  libxtst-dev openbox
 )
 
 missing=()

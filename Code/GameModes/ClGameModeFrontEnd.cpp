@@ -4,8 +4,10 @@
 
 #include "Code/GameModes/ClGame.h"
 #include "Code/GameModes/ClGameModeFMV.h"
+#include "Code/Graphics/GAMEGraphicsHooks_Win32.h"
 #include "Code/Input/GAMEInputActions.h"
 #include "Code/Objects/Backgrounds.h"
+#include "Code/Objects/GAMEWorldLinks.h"
 #include "Code/System/ClProfileMgr.h"
 #include "Code/System/GAMEGameTypes.h"
 #include "Code/System/GAMEVolumes.h"
@@ -99,8 +101,10 @@ i32 ClGameModeFrontEnd::tick(f32 fDT) {
       g_bShowKeyboardPrompts = 1;
     }
   }
-  // The title's screens load the backgrounds that scroll behind every menu.
+  // The title's screens load the backgrounds that scroll behind every menu. The world pass looks where they are
+  // placed: the camera the attract loop moves on.
   if (g_bBackgroundsLoaded != 0) {
+    g_vWorldCameraPosition = kv_vector2{g_fWorldCameraX, g_fWorldCameraY};
     Backgrounds::tick();
   }
   if (g_pPlayerProfileData != nullptr && g_pPlayerProfileData->m_bCRTEffect != 0) {

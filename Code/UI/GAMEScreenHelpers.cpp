@@ -2,6 +2,7 @@
 
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Input/ClInputManager.h"
+#include "Corvane/UI/ClPointerTracker.h"
 #include "Corvane/UI/ClUI.h"
 #include "Corvane/UI/ClWidget.h"
 
@@ -19,6 +20,10 @@ bool justPressed(i32 iAction) { return ClInputManager::isActionJustPressedAnyPad
 
 bool justPressedOnPad0(i32 iAction) {
   return ClInputManager::isActionJustPressed(ClInputManager::getActions(0)[iAction]);
+}
+
+bool keyAcceptedOnPad0() {
+  return justPressedOnPad0(E_GAME_ACTION_MENU_ACCEPT) && ClPointerTracker::m_bClicked == 0;
 }
 
 bool heldOnAnyPad(i32 iAction) {

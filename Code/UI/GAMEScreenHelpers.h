@@ -18,6 +18,10 @@ bool isGoingOut(const ClWidget* pScreen);
 bool justPressed(i32 iAction);
 // Newly pressed in this input frame on logical pad 0 (where the mouse buttons also arrive).
 bool justPressedOnPad0(i32 iAction);
+// The accept action newly pressed on logical pad 0 by a key or a pad, not by a click of the pointer (the mouse's
+// button is an accept on pad 0 too): a screen that has nothing to click takes a click on it as nothing. A key and
+// a click in the same frame count as the click.
+bool keyAcceptedOnPad0();
 // Held (above the pressed threshold) in this input frame on any of the four logical pads.
 bool heldOnAnyPad(i32 iAction);
 

@@ -73,9 +73,9 @@ void showCarousel(ClDynamicVector<SEquipementAvailable>& rEquipementAvailable, i
   }
 }
 
-// Steps the focused row's carousel by -1 or +1 with wrap-round.
-void stepFocusedRow(i32 iStep) {
-  const bool bWeapons = g_iEquipementFocusedRow == gc_iWEAPON_ROW;
+// Steps a row's carousel (gc_iWEAPON_ROW or another value: the magic) by -1 or +1 with wrap-round.
+void stepRow(i32 iRow, i32 iStep) {
+  const bool bWeapons = iRow == gc_iWEAPON_ROW;
   ClDynamicVector<SEquipementAvailable>& list = bWeapons ? g_TEMPdaiWeaponsAvailable : g_TEMPdaiStarPowerAvailable;
   i32* piSelected = bWeapons ? &g_iSelectedWeaponIndex : &g_iSelectedMagicIndex;
   const i32 iCount = list.getCount();
@@ -112,11 +112,11 @@ void systemChooseEquipementTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
   }
   if (justPressed(E_GAME_ACTION_MENU_LEFT)) {
     playUIAcceptSound();
-    stepFocusedRow(-1);
+    stepRow(g_iEquipementFocusedRow, -1);
   }
   if (justPressed(E_GAME_ACTION_MENU_RIGHT)) {
     playUIAcceptSound();
-    stepFocusedRow(1);
+    stepRow(g_iEquipementFocusedRow, 1);
   }
   if (justPressed(E_GAME_ACTION_MENU_BACK)) {
     playUIAcceptSound();
@@ -132,6 +132,16 @@ void systemChooseEquipementPlayButtonClick(ClWidget*, WidgetEventProcedureCall*)
   }
   GAMESetRootValue("StartGame", 1);
   playUIAcceptSound();
+}
+
+void systemChooseEquipementSlotClick(ClWidget*, WidgetEventProcedureCall* pData) {
+  KV_ASSERT(pData);
+  KV_ASSERT(pData->mp_iNumberWidgetEventProcedureCallDatas == 2);
+  if (!g_TEMPdaiWeaponsAvailable.isInitialized() || !g_TEMPdaiStarPowerAvailable.isInitialized()) {
+    return;
+  }
+  playUIAcceptSound();
+  stepRow(getParamInt(pData, 0), getParamInt(pData, 1) < 0 ? -1 : 1);
 }
 
 void systemChooseEquipementChangeFocus(ClWidget*, WidgetEventProcedureCall* pData) {

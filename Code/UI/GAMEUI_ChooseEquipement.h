@@ -3,7 +3,8 @@
 // table ("chooseequip_item_" + the item's name). Locked items show their lock picture and cannot be taken into
 // play. The selected item is written into the game world's weapon or magic kind as soon as it is shown (a locked
 // one too); play raises "StartGame" only when both selections are open. Left and right step the focused row with
-// wrap-round, back leaves. The selections and the focused row are kept between visits.
+// wrap-round, a click on a side slot turns its row to it, back leaves. The selections and the focused row are kept
+// between visits.
 // Main thread, inside the UI's tick.
 #pragma once
 
@@ -32,6 +33,10 @@ void systemChooseEquipementInitialize(ClWidget* pWidget, WidgetEventProcedureCal
 void systemChooseEquipementTerminate(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemChooseEquipementTick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemChooseEquipementPlayButtonClick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
+// A click on a carousel's side slot: INT parameters the row (1 weapons, any other value the magic) and the side (-1
+// the slot before the selection, 1 the one after); that row turns to the slot's item, as left or right would turn
+// it, with the accept sound.
+void systemChooseEquipementSlotClick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 // INT parameter 0: the row that gained focus.
 void systemChooseEquipementChangeFocus(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 // The selections and the focused row back to their start (both first items, the weapon row focused): the game's

@@ -428,8 +428,9 @@ void systemResultsTick(ClWidget*, WidgetEventProcedureCall*) {
   if (g_bUnlockPopupActive != 0) {
     return;
   }
+  // The screen has nothing to click: its accept is a key's or a pad's, never a click on it.
   if (catResults()) {
-    if (justPressedOnPad0(E_GAME_ACTION_MENU_BACK) || justPressedOnPad0(E_GAME_ACTION_MENU_ACCEPT)) {
+    if (justPressedOnPad0(E_GAME_ACTION_MENU_BACK) || keyAcceptedOnPad0()) {
       playUIAcceptSound();
       ScreenFlow::quitToMenu();
       ClUI::switchTo(gc_pSWITCHER, "TitleScreen");
@@ -447,7 +448,7 @@ void systemResultsTick(ClWidget*, WidgetEventProcedureCall*) {
       ScreenFlow::quitToMenu();
       return;
     }
-    if (isLastStoryLevel(g_iChapter, g_iLevel) && isMarathon(iType) && justPressedOnPad0(E_GAME_ACTION_MENU_ACCEPT)) {
+    if (isLastStoryLevel(g_iChapter, g_iLevel) && isMarathon(iType) && keyAcceptedOnPad0()) {
       playUIAcceptSound();
       ScreenFlow::quitToMenu();
       return;
@@ -457,7 +458,7 @@ void systemResultsTick(ClWidget*, WidgetEventProcedureCall*) {
       g_bRestartRequest = 1;
       return;
     }
-    if (justPressedOnPad0(E_GAME_ACTION_MENU_ACCEPT)) {
+    if (keyAcceptedOnPad0()) {
       if (isMarathon(iType) || isSurvivor(iType)) {
         playUIAcceptSound();
         g_bRestartRequest = 1;

@@ -415,23 +415,29 @@ void systemInitializeCredits(ClWidget*, WidgetEventProcedureCall*) {
   ScreenFlow::startMenuMusic("CreditsLoop");
 }
 
+namespace {
+
+// The credits' one way out, for the back key and the Back button alike. Their music gives way as they go out
+// (systemCreditsTransitionOut).
+void leaveCredits() {
+  playUIAcceptSound();
+  if (GAMEGetRootValue("_options_mainmenu", 0) > 0) {
+    GAMESetRootValue("_options_mainmenu", 0);
+  } else if (GAMEGetRootValue("_options_pause", 0) >= 1) {
+    GAMESetRootValue("_options_pause", 0);
+  }
+  ClUI::switchBack();
+}
+
+}  // namespace
+
 void systemCreditsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
   if (isGoingOut(pWidget)) {
     return;
   }
   const f32 fDT = systemFrameTime();
   if (justPressed(E_GAME_ACTION_MENU_BACK)) {
-    playUIAcceptSound();
-    ScreenFlow::stopMenuMusic();
-    if (GAMEGetRootValue("_options_mainmenu", 0) > 0) {
-      GAMESetRootValue("_options_mainmenu", 0);
-    } else if (GAMEGetRootValue("_options_pause", 0) >= 1) {
-      GAMESetRootValue("_options_pause", 0);
-    }
-    ClUI::switchBack();
-    if (ScreenFlow::inFrontEnd()) {
-      ScreenFlow::startMenuMusic("MainMenuLoop");
-    }
+    leaveCredits();
   }
   ClWidget* pImage = ClUI::getWidget("CreditsImage");
   if (heldOnAnyPad(E_GAME_ACTION_MENU_DOWN)) {
@@ -445,6 +451,16 @@ void systemCreditsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
   g_fCreditsIdleTimer -= fDT;
   if (g_fCreditsIdleTimer <= 0.0f) {
     moveLayoutY(pImage, -fDT * gc_fCREDITS_AUTO_SPEED, gc_fCREDITS_LOWEST_Y, HUGE_VALF);
+  }
+}
+
+void systemCreditsBackClick(ClWidget*, WidgetEventProcedureCall*) { leaveCredits(); }
+
+// However the credits are left, their music stops, and the menu's comes back in the front end.
+void systemCreditsTransitionOut(ClWidget*, WidgetEventProcedureCall*) {
+  ScreenFlow::stopMenuMusic();
+  if (ScreenFlow::inFrontEnd()) {
+    ScreenFlow::startMenuMusic("MainMenuLoop");
   }
 }
 
@@ -547,4 +563,11 @@ void registerScreenUIFunctions() {
   };
   static_assert(sizeof(s_aProcedures) / sizeof(s_aProcedures[0]) == 71);
   ClUIEventSystemFunctions::registerFunctions(s_aProcedures);
+  // Beyond those: the credits' Back button and way out, and the equipment carousels' side slots.
+  static constexpr ClUIEventSystemFunctions::SNamedProcedure s_aClickProcedures[] = {
+      {"systemCreditsBackClick", systemCreditsBackClick},
+      {"systemCreditsTransitionOut", systemCreditsTransitionOut},
+      {"systemChooseEquipementSlotClick", systemChooseEquipementSlotClick},
+  };
+  ClUIEventSystemFunctions::registerFunctions(s_aClickProcedures);
 }

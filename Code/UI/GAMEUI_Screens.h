@@ -78,11 +78,16 @@ void systemPickChapterBackToMainMenuButtonClick(ClWidget* pWidget, WidgetEventPr
 // Credits, pre-main-menu, quit, error dialog.
 void systemInitializeCredits(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemCreditsTick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
+// The Back button: as the back key.
+void systemCreditsBackClick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
+// The credits' way out, whatever leaves them: their music stops, and in the front end the menu's starts.
+void systemCreditsTransitionOut(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemPreMainMenuInitialize(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemPreMainMenuTick(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemQuit(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 void systemErrorDialogTransitionOut(ClWidget* pWidget, WidgetEventProcedureCall* pData);
 
-// Registers the game's 71 screen procedure names; "systemPickChapterButtonClick", "systemErrorDialogTick" and
-// "systemChangeProfile" share the engine's "systemIdle" procedure.
+// Registers the game's 71 screen procedure names ("systemPickChapterButtonClick", "systemErrorDialogTick" and
+// "systemChangeProfile" share the engine's "systemIdle" procedure), then "systemCreditsBackClick",
+// "systemCreditsTransitionOut" and "systemChooseEquipementSlotClick".
 void registerScreenUIFunctions();

@@ -156,6 +156,32 @@ POINT clientToScreen(HWND hWnd, int x, int y) {
   return POINT{iLeft + x, iTop + y};
 }
 
+void followServerCursor(HWND hWnd) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (hWnd == nullptr || !SDL_GetWindowWMInfo(hWnd->pSdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  ::Window root = 0;
+  ::Window child = 0;
+  int iRootX = 0;
+  int iRootY = 0;
+  int iX = 0;
+  int iY = 0;
+  unsigned int uiMask = 0;
+  if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &iRootX, &iRootY, &iX, &iY,
+                    &uiMask) == False) {
+    return;
+  }
+  // In the window's own coordinates, so that the client origin the stand-in reports goes with it.
+  const POINT screen = clientToScreen(hWnd, iX, iY);
+  Win32SetCursorModel(screen.x, screen.y);
+#else
+  (void)hWnd;
+#endif
+}
+
 void postInput(HWND hWnd, UINT uiMsg, WPARAM wParam, LPARAM lParam, Uint32 uiTime) {
   Win32QueuePostInput(MSG{hWnd, uiMsg, wParam, lParam, uiTime, Win32CursorModel()});
 }

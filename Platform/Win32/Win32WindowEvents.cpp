@@ -81,15 +81,20 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
         setActive(nullptr, 0, false);
       }
       break;
+    case SDL_WINDOWEVENT_SHOWN:
+      followServerCursor(hWnd);
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
       if (!hWnd->bMinimized) {
         reportSize(hWnd, SIZE_RESTORED, false, false);
       }
       hWnd->bNeedsPaint = true;
+      followServerCursor(hWnd);
       break;
     case SDL_WINDOWEVENT_MOVED:
       reportMove(hWnd, false);
+      followServerCursor(hWnd);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       hWnd->bMinimized = true;
@@ -98,11 +103,13 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       hWnd->bMinimized = false;
       reportSize(hWnd, SIZE_MAXIMIZED, true, false);
+      followServerCursor(hWnd);
       break;
     case SDL_WINDOWEVENT_RESTORED:
       hWnd->bMinimized = false;
       reportSize(hWnd, SIZE_RESTORED, true, false);
       hWnd->bNeedsPaint = true;
+      followServerCursor(hWnd);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       hWnd->bNeedsPaint = true;

@@ -91,6 +91,12 @@ void reportMove(HWND hWnd, bool bNow);
 void reportSize(HWND hWnd, WPARAM uiKind, bool bForce, bool bNow);
 // A point of the client area in screen coordinates.
 POINT clientToScreen(HWND hWnd, int x, int y);
+// Takes the cursor position the stand-in believes in from the display server, where the cursor stands in the
+// window now. SDL follows the cursor's place in a window by its motion alone, so a window shown, placed, moved or
+// resized under a still cursor (a window manager placing a new window or toggling full screen) leaves SDL's place
+// behind until the next motion. Nothing without an X11 window (the offscreen driver) or while the cursor is on
+// another screen.
+void followServerCursor(HWND hWnd);
 // Appends an input message for the window, with the cursor position the stand-in believes in.
 void postInput(HWND hWnd, UINT uiMsg, WPARAM wParam, LPARAM lParam, Uint32 uiTime);
 

@@ -6,13 +6,17 @@
 // The first story level, from the title through the menus, the chapter's video and the how-to-play pages: the test
 // sees the world, and its keys come from what stands near the player (a punch ahead or behind, a step aside from a
 // rolling barrel). The level must end on its results within 10 s of its last enemy leaving the screen; the
-// leaderboards opened from the results must give them back, marks and music, by every way out (a click on Back where
-// it is drawn too, after the window moved or grew under a still mouse); leaving the results then stops the level's
+// leaderboards opened from the results light one thing, their row cursor, and must give the results back, marks and
+// music, by every way out (a click on Back where it is drawn too, after the window moved or grew under a still
+// mouse); leaving the results then stops the level's
 // music for the menus', and Play on the equipment screen starts a level again. The stage select shows one focus at
 // a time.
 //
+// The mouse alone goes from the title into a level (the equipment's side slots turn their rows, the how-to-play
+// pages draw the pointer), and a click on the survivor results, which have nothing to click, does nothing.
+//
 // The bonus stage's results announce what it unlocked: keys the announcement does not take change nothing, a click
-// acknowledges it, and the hint line says what acts while it is up.
+// acknowledges it, and the hint line says what acts while it is up; once it has closed, a click does nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +28,8 @@
 #include "Code/Objects/ClEntityEnemy.h"
 #include "Code/Objects/ClSpawnMgr.h"
 #include "Code/Objects/GAMEWorldLinks.h"
+#include "Code/System/GAMEGameTypes.h"
+#include "Code/UI/GAMEUI_ChooseEquipement.h"
 #include "Code/UI/GAMEUI_UnlockPopup.h"
 #include "Corvane/Language/KvLangID.h"
 #include "Corvane/UI/ClPointerTracker.h"
@@ -295,6 +301,11 @@ TEST_F(LevelByKeys, TheFirstLevelEndsOnResultsThatEveryWayBackFromTheLeaderboard
     SCOPED_TRACE(way.pWhat);
     ASSERT_NO_FATAL_FAILURE(walk({{XK_l, "Leaderboards"}}));
     EXPECT_TRUE(ClPointerTracker::isPointerShown()) << "no pointer drawn over the leaderboards";
+    // One highlight: the row cursor on its line, Back (which has the focus) in its plain look.
+    const ClWidget* pBack = ClUI::getWidget("LeaderboardsBackButton");
+    EXPECT_NE(ClUI::getWidget("LB_cursor_0")->mp_bVisible, 0u) << "no row cursor";
+    EXPECT_EQ(pBack->mp_aColorAnimators[1].mp_uiCurrentColor, pBack->getID("textColor_off")) << "Back lit";
+    EXPECT_EQ(pBack->mp_aColorAnimators[0].mp_uiCurrentColor, pBack->getID("textureColor_off")) << "Back lit";
     if (way.iMoveDown != 0 || way.iGrow != 0) {
       // The mouse stands where the button will be, then the window moves (or grows) under it.
       pointAt(scenePoint(gc_dBACK_BUTTON_X, gc_dBACK_BUTTON_Y, way.iMoveDown, way.iGrow));
@@ -381,6 +392,71 @@ TEST_F(LevelByKeys, TheStageSelectShowsOneFocusAtATime) {
   ASSERT_NO_FATAL_FAILURE(walk({{XK_Return, "ChooseEquipement"}}));
 }
 
+// The mouse alone, from the title into the first story level on a fresh profile: a click on the title, on Story, on
+// the first level; the equipment opens on locked items, which Play refuses, and a click on each row's open item
+// beside them turns the row to it; Play then starts the level, whose how-to-play pages draw the pointer and take a
+// click on Continue. Scene pixels from the screen set's layout (its units are the scene's pixels).
+TEST_F(LevelByKeys, TheMouseAloneGoesFromTheTitleIntoALevel) {
+  struct SClick {
+    const char* pWhat;
+    double dX, dY;
+    const char* pScreen;  // the screen the click leads to (null: the same)
+  };
+  const SClick aClicks[] = {{"the title", 240.0, 135.0, "MainMenu"},
+                            {"Story", 240.0, 79.0, "StageSelect"},
+                            {"chapter 1 level 1", 144.0, 64.0, "ChooseEquipement"},
+                            {"Play on the locked items", 240.0, 201.0, nullptr},
+                            {"the open weapon beside the crossbow", 302.0, 89.0, nullptr},
+                            {"the open magic beside the ninja bomb", 302.0, 149.0, nullptr}};
+  ASSERT_TRUE(until([] { return onScreen("TitleScreen"); }, 300));
+  frames(30);
+  for (const SClick& click : aClicks) {
+    SCOPED_TRACE(click.pWhat);
+    clickScene(click.dX, click.dY, 30);
+    if (click.pScreen != nullptr) {
+      ASSERT_TRUE(until([&] { return onScreen(click.pScreen); }, 300)) << "on " << screenShown();
+      frames(45);
+    }
+    EXPECT_EQ(g_eCurrentGameMode, E_GAME_MODE_FRONTEND);
+  }
+  EXPECT_STREQ(g_TEMPdaiWeaponsAvailable[g_iSelectedWeaponIndex].m_acName, "WWeed");
+  EXPECT_STREQ(g_TEMPdaiStarPowerAvailable[g_iSelectedMagicIndex].m_acName, "MBomb2");
+  clickScene(240.0, 201.0);
+  ASSERT_TRUE(until([] { return g_eCurrentGameMode == E_GAME_MODE_ACTION && onScreen("HowToPlay"); }, 600))
+      << "Play started no level";
+  frames(45);
+  EXPECT_TRUE(ClPointerTracker::isPointerShown()) << "no pointer drawn over the pages";
+  clickScene(240.0, 223.0);
+  EXPECT_TRUE(until([] { return GAMEGetRootValue("PauseGame", 1) == 0 && onScreen("InGame"); }, 120))
+      << "the pages took no click on Continue";
+}
+
+// The survivor mode, open in the profile, played without a key until the player falls: a click on its results,
+// which have nothing to click, does nothing (the hint line names Return for a new run), and Return starts the new
+// run.
+TEST_F(LevelByKeys, AClickOnTheSurvivorResultsDoesNothingAndReturnStartsANewRun) {
+  ASSERT_TRUE(until([] { return onScreen("TitleScreen"); }, 300));
+  g_pPlayerProfileData->m_bSurvivorUnlocked = 1;
+  ASSERT_NO_FATAL_FAILURE(walk({{XK_Return, "MainMenu"}, {XK_Down, nullptr}}));
+  ASSERT_STREQ(ClUI::mp_aFocus[0].mp_pWidget->getName(), "MainMenuSurvivorModeButton");
+  ASSERT_NO_FATAL_FAILURE(walk({{XK_Return, "ChooseEquipement"}, {XK_Right, nullptr}, {XK_Down, nullptr},
+                                {XK_Right, nullptr}, {XK_Down, nullptr}, {XK_Return, nullptr}}));
+  ASSERT_TRUE(until([] { return g_eCurrentGameMode == E_GAME_MODE_ACTION && onScreen("InGame"); }, 600));
+  ASSERT_EQ(g_iGameType, E_GAME_TYPE_SURVIVOR);
+  ASSERT_TRUE(until([] { return onScreen("Results") && GAMEGetRootValue("InResultsScreen", 0) != 0; }, 240 * 60))
+      << "the survivor run did not end";
+  frames(60);
+  EXPECT_EQ(ClUI::getWidget("ResultsPrompt")->getID("localizedID"), KvStrHash("results_prompt_replay"));
+  for (const double dX : {240.0, 60.0}) {
+    clickScene(dX, 135.0, 60);
+    EXPECT_EQ(screenShown(), "Results") << "a click at " << dX;
+    EXPECT_NE(GAMEGetRootValue("InResultsScreen", 0), 0) << "a click at " << dX << " started a new run";
+  }
+  tap(XK_Return);
+  EXPECT_TRUE(until([] { return onScreen("InGame") && GAMEGetRootValue("InResultsScreen", 1) == 0; }, 300))
+      << "Return started no new run";
+}
+
 // The bonus stage straight from the start ("TEST_CAT_FPS"), played out without a key; its results come in the front
 // end and, on a fresh profile, announce the marathon, then the survivor mode, then ultra gib, one at a time.
 class BonusResultsByKeys : public GameByKeys {
@@ -432,6 +508,10 @@ TEST_F(BonusResultsByKeys, KeysTheUnlockAnnouncementDoesNotTakeChangeNothingAndN
     EXPECT_EQ(GAMEGetRootValue("CatResults", 0), 1) << "the results were left";
   }
   EXPECT_EQ(lineShown(), KvStrHash("results_prompt_leave_accept")) << "the results' keys once it has closed";
+  // The results have nothing to click: a click on them, which the line does not name, leaves them as they are.
+  clickScene(240.0, 135.0, 60);
+  EXPECT_EQ(screenShown(), "Results") << "a click left the results";
+  EXPECT_EQ(GAMEGetRootValue("CatResults", 0), 1) << "a click left the results";
   // The line's keys act once the announcement has closed: Escape leaves the results for the title.
   tap(XK_Escape);
   EXPECT_TRUE(until([] { return onScreen("TitleScreen"); }, 120)) << "on " << screenShown();

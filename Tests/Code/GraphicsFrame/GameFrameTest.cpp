@@ -635,6 +635,8 @@ TEST_F(GameFrontEnd, GoreAndAStackedScoreTextInTheScene) {
   ASSERT_TRUE(settleMenus());
   ASSERT_TRUE(switchMainScreenTo("InGame"));
   WorldRunState::reset();
+  // The world pass looks from the origin, where the scene is set (the menus before it moved it on).
+  g_vWorldCameraPosition = kv_vector2{0.0f, 0.0f};
   GoreFx::initialize();
   g_gibs.append(restingGib("GibNormal2", 80.0f, 1.0f, 0.5f));
   SGib fire = restingGib("GibFire1", 130.0f, -2.0f, 0.5f);

@@ -109,6 +109,8 @@ class GamePlayerScene : public GameFrontEnd {
     ASSERT_TRUE(Backgrounds::loadPattern("BackgroundPatternChapter1A"));
     sfmtInitGenRand(20261208);
     WorldRunState::reset();
+    // The world pass looks from the origin, where the scenes are set (the menus before them moved it on).
+    g_vWorldCameraPosition = kv_vector2{0.0f, 0.0f};
     EntityList::initialize();
     GoreFx::initialize();
     m_services.m_bPlayCues = true;

@@ -97,7 +97,9 @@ inline std::string KvTestFrontEndScreens() {
                                             {"name": "MarathonSelectDescription"}]},
     {"name": "SurvivorSelect", "children": [{"name": "SurvivorSelectDescription"}]},
     {"name": "PickChapter", "children": [)" + pickChapter + R"({"name": "PickChapterModeDesc"}]},
-    {"name": "Credits", "children": [{"name": "CreditsImage", "properties": {"widgetLayout":
+    {"name": "Credits",
+     "properties": {"onTransitionOut": {"event": {"calls": [{"call": "systemCreditsTransitionOut"}]}}},
+     "children": [{"name": "CreditsImage", "properties": {"widgetLayout":
       {"layout": {"screenAnchor": 0, "x": 0.0, "y": 0.0, "widgetAnchor": 0}}}}]}],
     "switched": ["TitleScreen", "AttractLeaderboard", "WarningScreen", "MainMenu", "Options", "VideoSettings",
                  "Leaderboards", "ChooseEquipement", "MarathonSelect", "SurvivorSelect", "PickChapter", "Credits"]}})";

@@ -1,4 +1,4 @@
-// The game's registration of the event procedures: 195 distinct names, each resolving to its own row's
+// The game's registration of the event procedures: 198 distinct names, each resolving to its own row's
 // procedure, every group among them (the engine's ten, then the screens, the in-game HUD, the leaderboard and the
 // controller image); the placeholder names bound to the engine's idle procedure.
 #include <gtest/gtest.h>
@@ -29,15 +29,16 @@ class GameUIRegistration : public ::testing::Test {
   static WidgetEventProcedure find(const char* pName) { return ClUIEventSystemFunctions::findFunction(KvStrHash(pName)); }
 };
 
-// 194 names, and the splash group's skip request, through which the splash screens' data lets the player skip;
+// 197 names, and the splash group's skip request, through which the splash screens' data lets the player skip;
 // each group is there by its first name.
 TEST_F(GameUIRegistration, AllNamesAreDistinctNonZeroAndResolveToTheirRow) {
-  ASSERT_EQ(ClUIEventSystemFunctions::getCount(), 194u + 1u);
+  ASSERT_EQ(ClUIEventSystemFunctions::getCount(), 197u + 1u);
   for (const char* pName :
        {"systemSplashRequestSkip", "systemIdle", "systemButtonUnregisterWithMouse", "systemImageLoad",
         "systemWindowRender", "systemTextRender", "systemTextFileRender", "systemScrollFingerRender",
         "systemAnimInitColor", "systemGridRegisterChildren", "systemSplashTransitionIn", "systemDrawPressStartButton",
-        "systemInGameTransitionIn", "systemLeaderboardInitialize", "systemControllerImageRender"}) {
+        "systemInGameTransitionIn", "systemLeaderboardInitialize", "systemControllerImageRender",
+        "systemCreditsBackClick", "systemCreditsTransitionOut", "systemChooseEquipementSlotClick"}) {
     EXPECT_NE(find(pName), nullptr) << pName;
   }
   std::set<u32> hashes;

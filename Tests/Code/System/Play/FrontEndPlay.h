@@ -281,6 +281,8 @@ class FrontEndPlay : public ::testing::Test {
     ASSERT_TRUE(XTestQueryExtension(m_pX, &iEvent, &iError, &iMajor, &iMinor));
     // A key held until its cue is heard must stay one press: the server repeats no key.
     XAutoRepeatOff(m_pX);
+    onServerUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The game starts with the mouse already where the test wants it.
     XTestFakeMotionEvent(m_pX, 0, pointerAtStart().first, pointerAtStart().second, CurrentTime);
     XSync(m_pX, False);
@@ -292,6 +294,8 @@ class FrontEndPlay : public ::testing::Test {
     if (m_pX != nullptr) XCloseDisplay(m_pX);
   }
 
+  // Before the game starts on the server (a window manager of a test's own, say).
+  virtual void onServerUp() {}
   std::string mixPath() const { return m_dir + "/mix.wav"; }
   // The X server's one screen, as Xvfb takes it.
   virtual std::string screen() const { return "1280x720x24"; }
@@ -318,30 +322,39 @@ class FrontEndPlay : public ::testing::Test {
   }
 
   // The game's viewable window (0 while there is none) and its attributes: the window whose _NET_WM_PID is the
-  // test's game process, or the process given, as another client's window may stand on the server.
+  // test's game process, or the process given, as another client's window may stand on the server; under a window
+  // manager, inside the frame it made (its place then within that frame).
   Window gameWindow(XWindowAttributes* pAttributes = nullptr, pid_t process = 0) {
-    Window root = 0, parent = 0, found = 0;
-    Window* pChildren = nullptr;
-    unsigned int uiCount = 0;
+    Window found = 0;
     XWindowAttributes attributes{};
-    XQueryTree(m_pX, DefaultRootWindow(m_pX), &root, &parent, &pChildren, &uiCount);
     const Atom pid = XInternAtom(m_pX, "_NET_WM_PID", False);
-    for (unsigned int i = 0; i < uiCount && found == 0; ++i) {
+    std::vector<Window> windows;
+    const auto addChildren = [&](Window window) {
+      Window root = 0, parent = 0;
+      Window* pChildren = nullptr;
+      unsigned int uiCount = 0;
+      XQueryTree(m_pX, window, &root, &parent, &pChildren, &uiCount);
+      windows.insert(windows.end(), pChildren, pChildren + uiCount);
+      if (pChildren != nullptr) XFree(pChildren);
+    };
+    addChildren(DefaultRootWindow(m_pX));
+    for (size_t i = 0; i < windows.size() && found == 0; ++i) {
       Atom type = 0;
       int iFormat = 0;
       unsigned long ulItems = 0, ulAfter = 0;
       unsigned char* pData = nullptr;
-      const bool bOurs = XGetWindowProperty(m_pX, pChildren[i], pid, 0, 1, False, XA_CARDINAL, &type, &iFormat,
+      const bool bOurs = XGetWindowProperty(m_pX, windows[i], pid, 0, 1, False, XA_CARDINAL, &type, &iFormat,
                                             &ulItems, &ulAfter, &pData) == Success &&
                          pData != nullptr && ulItems == 1 &&
                          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(pData)) ==
                              (process != 0 ? process : m_game.pid());
       if (pData != nullptr) XFree(pData);
-      if (bOurs && XGetWindowAttributes(m_pX, pChildren[i], &attributes) && attributes.map_state == IsViewable) {
-        found = pChildren[i];
+      if (bOurs && XGetWindowAttributes(m_pX, windows[i], &attributes) && attributes.map_state == IsViewable) {
+        found = windows[i];
+      } else if (!bOurs) {
+        addChildren(windows[i]);
       }
     }
-    if (pChildren != nullptr) XFree(pChildren);
     if (pAttributes != nullptr) *pAttributes = found != 0 ? attributes : XWindowAttributes{};
     return found;
   }
@@ -349,10 +362,14 @@ class FrontEndPlay : public ::testing::Test {
   // game's window with margins as the game fits it (the window may stand partly off the screen).
   SBox sceneBox(int iCX, int iCY, int iHalfW, int iHalfH) {
     XWindowAttributes window{};
-    gameWindow(&window);
+    const Window game = gameWindow(&window);
+    // Its place on the screen (a window manager's frame holds it elsewhere than its place in the frame says).
+    int iLeft = window.x, iTop = window.y;
+    Window child = 0;
+    if (game != 0) XTranslateCoordinates(m_pX, game, DefaultRootWindow(m_pX), 0, 0, &iLeft, &iTop, &child);
     const double dScale = std::min(window.width / 480.0, window.height / 270.0);
-    const double dLeft = window.x + (window.width - 480.0 * dScale) / 2.0;
-    const double dTop = window.y + (window.height - 270.0 * dScale) / 2.0;
+    const double dLeft = iLeft + (window.width - 480.0 * dScale) / 2.0;
+    const double dTop = iTop + (window.height - 270.0 * dScale) / 2.0;
     return {static_cast<int>((240 + iCX - iHalfW) * dScale + dLeft),
             static_cast<int>((135 + iCY - iHalfH) * dScale + dTop),
             static_cast<int>((240 + iCX + iHalfW) * dScale + dLeft),
@@ -373,7 +390,9 @@ class FrontEndPlay : public ::testing::Test {
       XRaiseWindow(m_pX, window);
       XSetInputFocus(m_pX, window, RevertToParent, CurrentTime);
     }
-    XTestFakeMotionEvent(m_pX, 0, pointerAtStart().first, pointerAtStart().second, CurrentTime);
+    if (!m_bMouseStillOnceShown) {
+      XTestFakeMotionEvent(m_pX, 0, pointerAtStart().first, pointerAtStart().second, CurrentTime);
+    }
     XSync(m_pX, False);
     return window != 0;
   }
@@ -684,6 +703,9 @@ class FrontEndPlay : public ::testing::Test {
   Display* m_pX = nullptr;
   CProcess m_game;
   CMixTap m_tap{""};
+  // Whether the mouse is left alone once the game's window shows (else it is moved to where it started, as the
+  // window may have come up under it): the game then learns where it is without a motion.
+  bool m_bMouseStillOnceShown = false;
   // Each press and what was heard after it, for the failure messages.
   std::string m_report;
   // The key presses sent (or left out) so far, and the key of the one left out while it would be held.

@@ -6,8 +6,11 @@
 
 namespace {
 
-// The credits' music ("CreditsLoop") opens on 523.25 Hz; the credits start it as they come in.
+// The credits' music ("CreditsLoop") opens on 523.25 Hz over a drone with 174.61 Hz in it; the credits start it as
+// they come in. The menu music holds a 55 Hz saw under its notes.
 constexpr double gc_dCREDITS_MUSIC_HZ = 523.25;
+constexpr double gc_dCREDITS_DRONE_HZ = 174.61;
+constexpr double gc_dMENU_SAW_HZ = 55.0;
 
 // From the title to the main menu, into the credits and back, and out through Quit. Return on the title is heard
 // as the coin; the main menu comes in with its first button focused, so Down moves (heard) and Up comes back; its
@@ -78,6 +81,125 @@ TEST_F(PointerPlay, ThePointerFollowsTheMouseAndAClickOpensTheButtonUnderIt) {
   for (const auto& size : aSizes) {
     EXPECT_TRUE(resizeShowsPicture(size.iWidth, size.iHeight, size.picture)) << size.iWidth << " x " << size.iHeight;
     EXPECT_TRUE(pointerComesTo(653, 446)) << size.iWidth;
+  }
+  // The window placed anew under the still mouse, as a window manager places a new window or toggles full screen:
+  // the pointer is drawn where the mouse stands, with no motion to tell the game.
+  XWindowAttributes window{};
+  const Window game = gameWindow(&window);
+  XMoveWindow(m_pX, game, window.x, window.y + 59);
+  XSync(m_pX, False);
+  EXPECT_TRUE(pointerComesTo(653, 446)) << "after the window moved under the mouse";
+  m_game.signal(SIGTERM);
+  m_game.finish();
+}
+
+// The same under a window manager (openbox, when installed), which places the game's window in a frame of its own
+// once it is shown and puts it in full screen and back when asked: the game learns of neither by a motion.
+class WindowManagerPlay : public PointerPlay {
+ protected:
+  // A window smaller than the screen, which the window manager places where it likes (near the middle: the mouse
+  // stands in it, beside the main menu's buttons, wherever it goes).
+  std::string screen() const override { return "1600x1000x24"; }
+  std::pair<int, int> pointerAtStart() const override { return {300, 300}; }
+  std::string dataRoot() override { return dataRootWith("RESOLUTION 720\n"); }
+  void onServerUp() override {
+    const std::string openbox = onPath("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "needs openbox";
+    ASSERT_TRUE(m_windowManager.start({openbox}, m_dir, {"DISPLAY=" + m_display}));
+    // Managing once it has put up its check window on the root.
+    const Atom check = XInternAtom(m_pX, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto managing = [&] {
+      Atom type = 0;
+      int iFormat = 0;
+      unsigned long ulItems = 0, ulAfter = 0;
+      unsigned char* pData = nullptr;
+      XGetWindowProperty(m_pX, DefaultRootWindow(m_pX), check, 0, 1, False, XA_WINDOW, &type, &iFormat, &ulItems,
+                         &ulAfter, &pData);
+      if (pData != nullptr) XFree(pData);
+      return ulItems == 1;
+    };
+    for (int i = 0; i < 500 && !managing(); ++i) usleep(10000);
+    ASSERT_TRUE(managing()) << "openbox did not start\n" << m_windowManager.out();
+    m_bMouseStillOnceShown = true;
+  }
+  // Asks the window manager to put the game's window in full screen or take it out (_NET_WM_STATE, toggle).
+  void toggleFullScreen() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gameWindow();
+    event.xclient.message_type = XInternAtom(m_pX, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(m_pX, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(m_pX, DefaultRootWindow(m_pX), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(m_pX, False);
+  }
+  CProcess m_windowManager;
+};
+
+// The window manager places the game's window once it is shown, and the mouse never moves: on the main menu the
+// pointer is drawn where the mouse stood when the game started, and there again each time the window manager has
+// put the window in full screen or taken it out.
+TEST_F(WindowManagerPlay, ThePointerIsDrawnWhereTheMouseStandsWhereverTheWindowIsPlaced) {
+  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
+  ASSERT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no start press";
+  ASSERT_TRUE(waitScreenIn());
+  const auto [iX, iY] = pointerAtStart();
+  EXPECT_TRUE(pointerComesTo(iX, iY)) << "not where the mouse stood at the start";
+  for (int i = 0; i < 4; ++i) {
+    toggleFullScreen();
+    ASSERT_TRUE(mixFor(0.5));
+    EXPECT_TRUE(pointerComesTo(iX, iY)) << (i % 2 == 0 ? "in full screen" : "out of full screen") << " " << i;
+  }
+  m_game.signal(SIGTERM);
+  m_game.finish();
+}
+
+// Every way out of the credits lands on the main menu's music, heard within a second of the way out's accept: a
+// click on Back where it is drawn, Return on Back (the credits' focus), Escape and Backspace, in one game. Each way
+// starts on the main menu, whose first entry has the focus (back from the credits too): Up twice is the credits, as
+// the entries wrap round, whose music is heard as they come in.
+TEST_F(PointerPlay, EveryWayOutOfTheCreditsBringsTheMenuMusicBack) {
+  struct SWayOut {
+    const char* pWhat;
+    KeySym key;  // 0: a click on Back
+  };
+  const SWayOut aWays[] = {
+      {"a click on Back", 0}, {"Return on Back", XK_Return}, {"Escape", XK_Escape}, {"Backspace", XK_BackSpace}};
+  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
+  ASSERT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no start press";
+  for (const SWayOut& way : aWays) {
+    SCOPED_TRACE(way.pWhat);
+    ASSERT_TRUE(pressOnceWhenIn(XK_Up, gc_dMOVE_HZ)) << "the main menu had no focused button";
+    ASSERT_TRUE(pressOnce(XK_Up, gc_dMOVE_HZ, true));
+    m_tap.poll();
+    const size_t uiCredits = m_tap.frames();
+    ASSERT_TRUE(pressOnce(XK_Return, gc_dACCEPT_HZ)) << "the credits button was not accepted";
+    ASSERT_TRUE(waitForTone(gc_dCREDITS_MUSIC_HZ, uiCredits, 10.0)) << "the credits did not come in\n" << m_report;
+    ASSERT_TRUE(waitScreenIn());
+    m_tap.poll();
+    size_t uiFrom = m_tap.frames();
+    if (way.key == 0) {
+      // The credits' Back button: 160 scene pixels right of the middle, 92 below.
+      const SBox back = sceneBox(160, 92, 0, 0);
+      ASSERT_TRUE(moveTo(back.iLeft, back.iTop));
+      uiFrom = click();
+      ASSERT_TRUE(waitForTone(gc_dACCEPT_HZ, uiFrom, gc_dANSWER_SECONDS)) << "the click on Back was not accepted";
+    } else {
+      ASSERT_TRUE(pressOnce(way.key, gc_dACCEPT_HZ)) << "the credits did not take it";
+    }
+    // The second of mix from one second after the accept on: the menu's music alone, its 55 Hz saw heard (a few
+    // hundredths of the energy at least; under 0.001 without it), the credits' 174.61 Hz drone gone (a tenth or
+    // more while they play).
+    const size_t uiAccepted = m_tap.toneStart(gc_dACCEPT_HZ, uiFrom);
+    ASSERT_NE(uiAccepted, SIZE_MAX);
+    const size_t uiSecond = static_cast<size_t>(m_tap.rate());
+    ASSERT_TRUE(mixTo(uiAccepted + 2 * uiSecond));
+    EXPECT_GT(m_tap.mostShare(gc_dMENU_SAW_HZ, uiAccepted + uiSecond, uiSecond, uiSecond), 0.02)
+        << "the main menu's music did not come within a second";
+    EXPECT_LT(m_tap.mostShare(gc_dCREDITS_DRONE_HZ, uiAccepted + uiSecond, uiSecond, uiSecond), 0.01)
+        << "the credits' music plays on";
   }
   m_game.signal(SIGTERM);
   m_game.finish();
