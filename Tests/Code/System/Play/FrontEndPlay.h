@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -605,6 +606,28 @@ class FrontEndPlay : public ::testing::Test {
       }
       if (m_tap.frames() >= uiFittedUntil) return ::testing::AssertionSuccess();
     }
+  }
+
+  // The files in the store folder's crashes/, where the game writes a report of each programming error it stops on.
+  int crashReports() const {
+    const fs::path crashes = fs::path(m_dir) / "store" / "crashes";
+    if (!fs::is_directory(crashes)) return 0;
+    return static_cast<int>(std::distance(fs::directory_iterator(crashes), fs::directory_iterator()));
+  }
+  // Sends SIGINT to the running game and reads it to its end: whether it ended through its normal shutdown (exit code
+  // 0) without an assertion or fatal error on its output and without a crash report.
+  ::testing::AssertionResult endsCleanlyOnSigint() {
+    if (!m_game.signal(SIGINT)) {
+      return ::testing::AssertionFailure() << "the game had ended before SIGINT: " << statusText(m_game.finish())
+                                           << "\n" << m_game.out();
+    }
+    const int iStatus = m_game.finish();
+    const std::string& out = m_game.out();
+    const bool bStopped = out.find("Assertion: [") != std::string::npos || out.find("FATAL ERROR: ") != std::string::npos;
+    if (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL && !bStopped && crashReports() == 0) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << statusText(iStatus) << ", " << crashReports() << " crash reports\n" << out;
   }
 
   // Presses and releases the key once (the server times the release, 10 ms on); the mix's frame before the press.
