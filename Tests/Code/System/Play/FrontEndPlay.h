@@ -273,7 +273,6 @@ class FrontEndPlay : public ::testing::Test {
     m_dir = KvTestTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
-    m_tap = CMixTap(mixPath());
     m_display = startVirtualXServer(&m_server, m_dir, screen());
     if (m_display.empty()) GTEST_SKIP() << "needs Xvfb";
     m_pX = XOpenDisplay(m_display.c_str());
@@ -282,12 +281,24 @@ class FrontEndPlay : public ::testing::Test {
     ASSERT_TRUE(XTestQueryExtension(m_pX, &iEvent, &iError, &iMajor, &iMinor));
     // A key held until its cue is heard must stay one press: the server repeats no key.
     XAutoRepeatOff(m_pX);
-    // The game starts with the mouse already where the test wants it.
+    m_dataRoot = dataRoot();
+    ASSERT_TRUE(startGame());
+  }
+  // Starts the game in the data root with the mouse already where the test wants it, and gives it the keyboard once
+  // its window is up; also again once the last run has ended, with a mix of its own. Whether its window came.
+  ::testing::AssertionResult startGame() {
+    fs::remove(mixPath());
+    m_tap = CMixTap(mixPath());
     XTestFakeMotionEvent(m_pX, 0, pointerAtStart().first, pointerAtStart().second, CurrentTime);
     XSync(m_pX, False);
-    ASSERT_TRUE(m_game.start({KV_GAME_PATH}, dataRoot(), environment(mixPath())));
-    ASSERT_TRUE(m_game.readUntil("Grindlow: running at ")) << statusText(m_game.finish()) << "\n" << m_game.out();
-    ASSERT_TRUE(focusGameWindow()) << "the game's window was not shown\n" << m_game.out();
+    if (!m_game.start({KV_GAME_PATH}, m_dataRoot, environment(mixPath()))) {
+      return ::testing::AssertionFailure() << "the game could not be started";
+    }
+    if (!m_game.readUntil("Grindlow: running at ")) {
+      return ::testing::AssertionFailure() << statusText(m_game.finish()) << "\n" << m_game.out();
+    }
+    if (!focusGameWindow()) return ::testing::AssertionFailure() << "the game's window was not shown\n" << m_game.out();
+    return ::testing::AssertionSuccess();
   }
   void TearDown() override {
     if (m_pX != nullptr) XCloseDisplay(m_pX);
@@ -702,6 +713,7 @@ class FrontEndPlay : public ::testing::Test {
   }
 
   std::string m_dir;
+  std::string m_dataRoot;
   CProcess m_server;
   std::string m_display;
   Display* m_pX = nullptr;
