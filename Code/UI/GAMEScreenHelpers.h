@@ -9,10 +9,11 @@
 
 class ClWidget;
 
-// Whether the screen is on its way out of its switcher. A screen going out is still ticked: its procedures then
-// take no input and switch nothing, or a quick second press (back right after an accept) or a timer running out
-// would act on a screen the player has left and switch away from the one being switched to. False for a null
-// screen and for one that is no switched child of its parent.
+// Whether the screen is on its way out of its switcher, or has gone out (ClUI::isWidgetLeaving; a screen inside one
+// that leaves leaves with it). A screen going out is still ticked: its procedures then take no input and switch
+// nothing, or a quick second press (back right after an accept) or a timer running out would act on a screen the
+// player has left and switch away from the one being switched to; its end may also have freed what they work on.
+// False for a null screen and for one that is no switched child of a leaving screen's tree.
 bool isGoingOut(const ClWidget* pScreen);
 // Newly pressed in this input frame on any of the four logical pads.
 bool justPressed(i32 iAction);

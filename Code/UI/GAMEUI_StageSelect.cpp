@@ -258,6 +258,10 @@ void systemStageSelectInitialize(ClWidget*, WidgetEventProcedureCall*) {
 }
 
 void systemStageSelectChangeLevel(ClWidget*, WidgetEventProcedureCall* pData) {
+  // Nothing to show once the screen's end has freed its chapters.
+  if (!g_TEMPdaChapters.isInitialized()) {
+    return;
+  }
   g_iSelectedLevel = getParamInt(pData, 0) - 1;
   stageSelectRebuild();
   g_fStageSelectDelayTimer = 0.0f;
@@ -332,13 +336,20 @@ void systemStageSelectTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
   }
 }
 
-void systemStageSelectTerminate(ClWidget*, WidgetEventProcedureCall*) { stageSelectTerminateChapters(); }
+// The chapters go, and the delayed download with them: a screen that has left asks the store for nothing.
+void systemStageSelectTerminate(ClWidget*, WidgetEventProcedureCall*) {
+  stageSelectTerminateChapters();
+  g_fStageSelectDelayTimer = gc_fSTAGE_SELECT_DOWNLOAD_DELAY;
+}
 
 void systemStageSelectBackClick(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::switchTo("TopLevelSwitcher", "MainMenu");
 }
 
 void systemStageSelectContinueButtonClick(ClWidget*, WidgetEventProcedureCall*) {
+  if (!g_TEMPdaChapters.isInitialized()) {
+    return;
+  }
   const SStageSelectChapter& chapter = selectedChapter();
   if (chapter.m_bUnlocked != 0 && chapter.m_daLevels[g_iSelectedLevel].m_bUnlocked != 0) {
     playUIAcceptSound();

@@ -69,11 +69,11 @@ bool isExclusivelyAvailable(const ClWidget* pWidget) {
   return false;
 }
 
-// The widget of a usable cell (in the table), or null.
+// The widget of a usable cell (in the table), or null. A widget whose screen is leaving takes no focus.
 ClWidget* usableWidgetAt(const SWidgetGrid& grid, SCell cell) {
   ClWidget* pWidget = grid.mp_apCells[cell.index()];
   if (pWidget == nullptr || !pWidget->mp_bVisible || !isExclusivelyAvailable(pWidget) ||
-      pWidget->getInt(gc_GRID_DISABLED) != 0) {
+      pWidget->getInt(gc_GRID_DISABLED) != 0 || ClUI::isWidgetLeaving(pWidget)) {
     return nullptr;
   }
   return pWidget;
@@ -169,8 +169,12 @@ SCell searchMove(const SWidgetGrid& grid, const SGridMove& move, SCell start) {
   return best;
 }
 
+// A grid whose screen is leaving moves nothing and fires no exit event: its screen may have ended already.
 void handleMove(ClWidget* pGrid, WidgetEventProcedureCall* pData, const SGridMove& move) {
   KV_ASSERT_MSG(pGrid->mp_pWidgetGrid != nullptr, "pThis->mp_pWidgetGrid");
+  if (ClUI::isWidgetLeaving(pGrid)) {
+    return;
+  }
   const SWidgetGrid& grid = *pGrid->mp_pWidgetGrid;
   const bool bSound = soundSwitch(pData);
 

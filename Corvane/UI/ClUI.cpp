@@ -175,10 +175,27 @@ bool ClUI::isWidgetInSubtree(const ClWidget* pWidget, const ClWidget* pRoot) {
   return false;
 }
 
+bool ClUI::isWidgetLeaving(const ClWidget* pWidget) {
+  for (; pWidget != nullptr; pWidget = pWidget->mp_pParent) {
+    const ClWidget* pParent = pWidget->mp_pParent;
+    for (u32 i = 0; pParent != nullptr && i < pParent->mp_SwitchedChildren.getSize(); ++i) {
+      const SWidgetSwitchedChild& entry = pParent->mp_SwitchedChildren[i];
+      if (entry.mp_pChild == pWidget && (entry.mp_uiState == E_SWITCH_STATE_OUT ||
+                                         (entry.mp_uiState == E_SWITCH_STATE_INACTIVE && entry.mp_bWentOut != 0))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // --- Focus ---
 
 void ClUI::setFocus(ClWidget* pWidget, u32 uiPad) {
   KV_ASSERT(pWidget);
+  if (isWidgetLeaving(pWidget)) {
+    return;
+  }
   if (mp_daExclusiveAvailableWidgets.getCount() > 0) {
     bool bAllowed = false;
     for (i32 i = 0; i < mp_daExclusiveAvailableWidgets.getCount() && !bAllowed; ++i) {
@@ -225,7 +242,9 @@ void ClUI::removeFocus(ClWidget* pWidget, u32 uiPad) {
     mp_aFocus[i] = mp_aFocus[i + 1];
   }
   --mp_iNumFocus;
-  pWidget->callEvent(gc_uiON_LOSE_FOCUS);
+  if (!isWidgetLeaving(pWidget)) {
+    pWidget->callEvent(gc_uiON_LOSE_FOCUS);
+  }
 }
 
 ClWidget* ClUI::getFocusedWidget(u32 uiPad) {

@@ -202,10 +202,18 @@ class ClUI {
   static ClWidget* findWidget(u32 uiInstanceNameHash);
   // True when pWidget is null, is pRoot, or lies below pRoot.
   static bool isWidgetInSubtree(const ClWidget* pWidget, const ClWidget* pRoot);
+  // Whether the widget belongs to a screen that is leaving or has left: it, or a widget above it, is a switched child
+  // that its switcher is taking out (state 3) or has taken out (state 0 after a way out; one never brought in does
+  // not count). A screen's end runs on its way out and may free what its procedures work on, so such a widget takes
+  // no input, focus, click or pointer event: pad events, focus (setFocus refuses it; losing a focus it still holds
+  // fires nothing), the pointer's click and the grids' moves pass it by. False for null.
+  static bool isWidgetLeaving(const ClWidget* pWidget);
   static ClWidget* getRootWidget();
 
   // --- Focus (pad 0-3, or 4 for any pad) ---
+  // Nothing for a widget of a screen that is leaving (isWidgetLeaving).
   static void setFocus(ClWidget* pWidget, u32 uiPad);
+  // Removes the widget's entry; "onLoseFocus" fires unless the widget's screen is leaving.
   static void removeFocus(ClWidget* pWidget, u32 uiPad);
   static ClWidget* getFocusedWidget(u32 uiPad);
 

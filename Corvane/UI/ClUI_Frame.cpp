@@ -57,12 +57,13 @@ bool edgeHappened(u32 uiHardwarePad, const SPadEvent& event) {
 
 // Fires the event on w when its edge happened and w lets it through, then looks the pad's focus up again (a
 // procedure may have moved it). False when the pad has no focused widget any more. A click of the pointer that
-// hit nothing keeps its accept press (the mouse's, hardware pad 0) from the focused widget.
+// hit nothing keeps its accept press (the mouse's, hardware pad 0) from the focused widget, and a widget whose screen
+// is leaving (an earlier event of the frame may have switched it out) takes none.
 bool checkPadEvent(u32 uiPad, u32 uiHardwarePad, const SPadEvent& event, ClWidget** ppWidget) {
   const bool bMissedClick = ClUI::mp_bPointerClickMissed != 0 && uiHardwarePad == 0 &&
                             event.iAction == gc_iUI_ACTION_ACCEPT && !event.bRelease;
-  const bool bAllowed =
-      !bMissedClick && (event.uiMask == 0 || ((*ppWidget)->mp_uiInputMask & event.uiMask) != 0);
+  const bool bAllowed = !bMissedClick && (event.uiMask == 0 || ((*ppWidget)->mp_uiInputMask & event.uiMask) != 0) &&
+                        !ClUI::isWidgetLeaving(*ppWidget);
   if (bAllowed && edgeHappened(uiHardwarePad, event)) {
     (*ppWidget)->callEvent(event.uiEventHash);
   }
@@ -98,13 +99,13 @@ bool onScreen(const ClWidget* pWidget) {
 }
 
 // Whether a click may go to the widget: it takes clicks and has something to do with them, may be chosen (not
-// disabled, not skipped by the grid's focus moves), is drawn (on the screen, not on its way out) and may hold
-// focus (the exclusive list). A hot spot outlives all of these, so the click asks each time.
+// disabled, not skipped by the grid's focus moves), is drawn (on the screen, neither it nor its screen on its way
+// out) and may hold focus (the exclusive list). A hot spot outlives all of these, so the click asks each time.
 bool takesPointerClick(const ClWidget* pWidget) {
   static const u32 s_uiOnClick = KvStrHash("onClick");
   if ((pWidget->mp_uiInputMask & gc_uiINPUT_CLICK) == 0 || pWidget->mp_bTransitioningOut != 0 ||
       pWidget->getInt(gc_DISABLED) != 0 || pWidget->getInt(gc_GRID_DISABLED) != 0 ||
-      pWidget->findProperty(s_uiOnClick) == nullptr || !onScreen(pWidget)) {
+      pWidget->findProperty(s_uiOnClick) == nullptr || !onScreen(pWidget) || ClUI::isWidgetLeaving(pWidget)) {
     return false;
   }
   return ClUI::mp_daExclusiveAvailableWidgets.getCount() == 0 || exclusiveListHolds(pWidget);

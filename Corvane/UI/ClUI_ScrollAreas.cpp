@@ -148,13 +148,17 @@ void ClUI::updateScrollAreas() {
                             pInputs[E_PAD_INPUT_POINTER_Y] * ClGraphics::mp_fScreenHeight};
   const f32 fDT = ClClock::m_aClockFrames[gc_uiCLOCK_GAMEPLAY].m_fFrameTime;
 
-  if (pInputs[E_PAD_INPUT_POINTER_PRESENT] == KV_ZERO) {
+  // The pointer lets go when its button does, and when the captured area's screen leaves; the area of a screen on
+  // its way out is not taken.
+  if (pInputs[E_PAD_INPUT_POINTER_PRESENT] == KV_ZERO ||
+      (mp_pCapturedScrollArea != nullptr && isWidgetLeaving(mp_pCapturedScrollArea->mp_pAreaWidget))) {
     mp_pCapturedScrollArea = nullptr;
     mp_bScrollDragging = 0;
   } else if (mp_pCapturedScrollArea == nullptr) {
     for (u32 i = 0; i < ClPointerTracker::m_uiNumEntered; ++i) {
       const SPointerDetector* pDetector = ClPointerTracker::m_aEntered[i].mp_pDetector;
-      if (pDetector->mp_uiKind == E_POINTER_DETECTOR_SCROLL_AREA) {
+      if (pDetector->mp_uiKind == E_POINTER_DETECTOR_SCROLL_AREA &&
+          !isWidgetLeaving(static_cast<SScrollFingerArea*>(pDetector->mp_pOwner)->mp_pAreaWidget)) {
         mp_pCapturedScrollArea = static_cast<SScrollFingerArea*>(pDetector->mp_pOwner);
         for (i32 j = 0; j < 2; ++j) {
           mp_afScrollCapturePosition[j] = afPointer[j];

@@ -178,6 +178,7 @@ void ClWidget::load() {
 void ClWidget::startTargetTransitionIn(u32 uiTargetIndex, bool bFocus) {
   ClWidget* pTarget = mp_SwitchedChildren[uiTargetIndex].mp_pChild;
   mp_SwitchedChildren[uiTargetIndex].mp_uiState = E_SWITCH_STATE_IN;
+  mp_SwitchedChildren[uiTargetIndex].mp_bWentOut = 0;
   pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
   if (bFocus) {
     ClUI::setFocus(pTarget, gc_uiANY_PAD);
@@ -227,6 +228,7 @@ void ClWidget::tick() {
         const u32 uiTarget = mp_uiSwitchTargetIndex;
         ClWidget* pTarget = mp_SwitchedChildren[uiTarget].mp_pChild;
         mp_SwitchedChildren[uiTarget].mp_uiState = E_SWITCH_STATE_IN;
+        mp_SwitchedChildren[uiTarget].mp_bWentOut = 0;
         pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
         WidgetProperty* pNoFocus = pTarget->findProperty(gc_uiDO_NOT_AUTOMATICALLY_FOCUS);
         if (pNoFocus != nullptr && pNoFocus->mp_eType == E_BASE_TYPE_BOOL &&
@@ -397,6 +399,7 @@ void ClWidget::switchToImpl(ClWidget* pTarget, bool bFocus) {
   if (iOutgoing >= 0) {
     ClWidget* pOutgoing = mp_SwitchedChildren[static_cast<u32>(iOutgoing)].mp_pChild;
     mp_SwitchedChildren[static_cast<u32>(iOutgoing)].mp_uiState = E_SWITCH_STATE_OUT;
+    mp_SwitchedChildren[static_cast<u32>(iOutgoing)].mp_bWentOut = 1;
     pOutgoing->callEvent(gc_ON_TRANSITION_OUT.mp_uiHash);
     if (!pOutgoing->mp_bTransitionDone) {
       // The tick brings the target in once the outgoing child is done.
@@ -543,7 +546,8 @@ ClWidget* ClWidget::clone(ClWidget* /*pUnused*/) {
 
   for (u32 i = 0; i < mp_SwitchedChildren.getSize(); ++i) {
     ClWidget* pChild = mp_SwitchedChildren[i].mp_pChild->clone();
-    pNew->mp_SwitchedChildren.append({mp_SwitchedChildren[i].mp_uiState, pChild});
+    pNew->mp_SwitchedChildren.append(
+        {mp_SwitchedChildren[i].mp_uiState, pChild, mp_SwitchedChildren[i].mp_bWentOut});
     pNew->mp_AllChildren.append(pChild);
     pChild->mp_pParent = pNew;
   }

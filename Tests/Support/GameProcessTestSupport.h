@@ -51,9 +51,14 @@ class CProcess {
   // added. With iExtraFd >= 0, that descriptor becomes the child's descriptor 3. With bQuitSignalsBlocked the
   // child starts with SIGINT and SIGTERM blocked, as a launcher may start it: a signal sent at once then waits
   // for the program to take it instead of ending the loading process. A program that cannot be started as the
-  // unprivileged user ends with exit code 127.
+  // unprivileged user ends with exit code 127. Once the last program started has been reaped (finish), another
+  // may be started: the output then is the new program's alone.
   bool start(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& added,
              int iExtraFd = -1, bool bQuitSignalsBlocked = false) {
+    if (m_pid > 0) return false;
+    if (m_iFd >= 0) close(m_iFd);
+    m_iFd = -1;
+    m_out.clear();
     std::vector<std::string> env = added;
     for (char** p = environ; *p != nullptr; ++p) {
       const std::string entry = *p;

@@ -437,6 +437,38 @@ TEST_F(Results, PauseResumesIntoItsScreenOnlyWhilePaused) {
   EXPECT_EQ(GAMEGetRootValue("PauseGame", -1), 0);
 }
 
+// A second press while the results or the pause menu go out (here gone at once, as the test screens' ways out end)
+// reaches their ticks: neither asks for another way out. The pause menu shown takes the same press.
+TEST_F(Results, TheResultsAndThePauseMenuGoneOutTakeNoPress) {
+  const auto pressOn = [this](i32 iAction, const char* pTick, const char* pScreen) {
+    ClGameStateMgr::blockInput(0);
+    m_pads.frame({{iAction, 1.0f}});
+    run(pTick, nullptr, W(pScreen));
+    m_pads.frame();
+  };
+  play(0, 0, 2, 100);
+  ClUI::switchTo("TopLevelSwitcher", "Results");
+  ClUI::switchTo("TopLevelSwitcher", "InGame");
+  for (i32 iAction : {gc_iUI_ACTION_ACCEPT, gc_iUI_ACTION_ALT1, gc_iUI_ACTION_ALT2, gc_iUI_ACTION_BACK}) {
+    pressOn(iAction, "systemResultsTick", "Results");
+  }
+  EXPECT_EQ(g_bNextLevelRequest, 0);
+  EXPECT_EQ(g_bRestartRequest, 0);
+  EXPECT_EQ(g_gameModeAction.m_bQuitToMenu, 0u);
+  EXPECT_EQ(lastSwitch(), W("InGame"));
+
+  const u32 bInputStarted = ClInputManager::m_bInitialized;
+  ClInputManager::m_bInitialized = 1;
+  ClUI::switchTo("TopLevelSwitcher", "Pause");
+  ClUI::switchTo("TopLevelSwitcher", "InGame");
+  pressOn(gc_iUI_ACTION_START, "systemPauseTick", "Pause");
+  EXPECT_EQ(lastSwitch(), W("InGame"));
+  ClUI::switchTo("TopLevelSwitcher", "Pause");
+  pressOn(gc_iUI_ACTION_START, "systemPauseTick", "Pause");
+  EXPECT_EQ(lastSwitch(), W("Options"));
+  ClInputManager::m_bInitialized = bInputStarted;
+}
+
 TEST_F(Results, HowToPlayLooksAndTheSavedHistoryComesBack) {
   for (auto [iFromGame, pPicture, pCaption] : {std::tuple{1, "IM-Controller-A", "results_continue"},
                                                {0, "IM-Controller-B", "how_to_play_back"}}) {

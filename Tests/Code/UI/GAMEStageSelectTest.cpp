@@ -238,6 +238,28 @@ TEST_F(StageSelect, OnePairOfDownloadsThreeSecondsAfterALevelGainsFocus) {
   EXPECT_FLOAT_EQ(g_fStageSelectDelayTimer, gc_fSTAGE_SELECT_DOWNLOAD_DELAY);
 }
 
+// The screen's end frees its chapters as its way out begins (the test screens' ways out end at once), and what may
+// still reach the screen then changes nothing: a level's focus procedure, continue, a leaderboard result, paging
+// keys at its tick, and the download delay that was running asks the store for nothing.
+TEST_F(StageSelect, AfterItsEndTheScreenTouchesNothingItFreedAndAsksTheStoreForNothing) {
+  ClUI::switchTo("TopLevelSwitcher", "StageSelect");
+  run("systemStageSelectInitialize");
+  tickWith(1.0f, 0.0f);
+  ClUI::switchTo("TopLevelSwitcher", "MainMenu");
+  run("systemStageSelectTerminate");
+  run("systemStageSelectChangeLevel", CTestCall::ints({3}).get());
+  EXPECT_EQ(g_iSelectedLevel, 0);
+  run("systemStageSelectContinueButtonClick");
+  EXPECT_EQ(lastSwitch(), W("MainMenu"));
+  g_bStageSelectWorldRecordReceived = 1;
+  for (int i = 0; i < 8; ++i) {
+    tickWith(0.5f, 0.0f, {{gc_iUI_ACTION_RIGHT, i % 2 == 0 ? 1.0f : 0.0f}});
+    tick(2);
+  }
+  EXPECT_EQ(g_iSelectedChapter, 0);
+  EXPECT_EQ(g_iGlobalDownloads + g_iAroundDownloads, 0);
+}
+
 TEST_F(StageSelect, CarouselsShowTheirNeighboursWrapAndRefuseLockedPlay) {
   run("systemChooseEquipementInitialize");
   const struct { const char* pPrefix; const char* apPictures[3]; } aOpening[] = {

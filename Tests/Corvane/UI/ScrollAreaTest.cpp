@@ -32,8 +32,9 @@ class ScrollAreaTest : public UITest {
   }
 
   // The area "Area" (its layout at y 10.5) with children at the given vertical offsets (canvas units),
-  // each tracing its visibility events (record0 visible, record1 invisible).
-  void loadArea(const std::vector<f32>& childYs) {
+  // each tracing its visibility events (record0 visible, record1 invisible); with bScreen a screen of "Switcher",
+  // beside the screen "Other".
+  void loadArea(const std::vector<f32>& childYs, bool bScreen = false) {
     std::string children;
     for (size_t i = 0; i < childYs.size(); ++i) {
       children += std::string(i ? "," : "") + R"({"name": "C)" + std::to_string(i) +
@@ -41,9 +42,12 @@ class ScrollAreaTest : public UITest {
           "onBecomeVisible": {"event": {"calls": [{"call": "record0"}]}},
           "onBecomeInvisible": {"event": {"calls": [{"call": "record1"}]}}}})";
     }
-    ASSERT_TRUE(load("A", R"({"root": {"name": "Area", "properties": {"scrollAreaLayout": )" + layout(10.5f) +
-                              R"(, "movingWidgetLayoutForChildren": )" + layout(0.5f) + R"(}, "children": [)" +
-                              children + "]}}"));
+    const std::string area = R"({"name": "Area", "properties": {"scrollAreaLayout": )" + layout(10.5f) +
+                             R"(, "movingWidgetLayoutForChildren": )" + layout(0.5f) + R"(}, "children": [)" +
+                             children + "]}";
+    ASSERT_TRUE(load("A", bScreen ? R"({"root": {"name": "Switcher", "children": [)" + area +
+                                        R"(, {"name": "Other"}], "switched": ["Area", "Other"]}})"
+                                  : R"({"root": )" + area + "}"));
     m_area = SScrollFingerArea{W("Area"), 0.0f, 200.0f, H("FULL"), 0.0f, 0.0f, 400.0f, 0.0f, 0u, 0.0f, 0.0f};
     g_uiTrace.runs.clear();
   }
@@ -183,6 +187,30 @@ TEST_F(ScrollAreaTest, ThePointerCapturesAnAreaDragsItHalfAsFarBeyondAnEndAndLet
   EXPECT_FALSE(ClUI::isScrollAreaDragged());
   EXPECT_NEAR(m_area.mp_fOffset, fOffset + fVelocity * cDT, 1e-3f);
   EXPECT_NEAR(m_area.mp_fVelocity, fVelocity * 0.85f, 1e-2f);
+}
+
+// The area of a screen that has gone out is let go in the middle of a drag, and the pointer, pressed on it anew,
+// does not take it again.
+TEST_F(ScrollAreaTest, TheAreaOfAScreenThatLeftIsLetGoAndNotTakenAgain) {
+  loadArea({0.5f, 20.5f}, true);
+  W("Switcher")->switchTo(W("Area"));
+  registerArea();
+  for (const f32 fY : {100.0f, 110.0f}) {
+    pointerAt(100.0f, fY);
+    ClUI::update();
+  }
+  ASSERT_TRUE(ClUI::isScrollAreaDragged());
+  W("Switcher")->switchTo(W("Other"));
+  pointerAt(100.0f, 90.0f);
+  ClUI::update();
+  EXPECT_EQ(ClUI::mp_pCapturedScrollArea, nullptr);
+  EXPECT_FALSE(ClUI::isScrollAreaDragged());
+  ClPointerTracker::clearCurrentHits();
+  for (const f32 fY : {100.0f, 60.0f}) {
+    pointerAt(100.0f, fY);
+    ClUI::update();
+    EXPECT_EQ(ClUI::mp_pCapturedScrollArea, nullptr) << fY;
+  }
 }
 
 TEST_F(ScrollAreaTest, ChildrenFollowTheScrolledLayoutAndShowOnlyInsideTheView) {

@@ -6,6 +6,8 @@
 
 #include "Corvane/GameModes/ClGameStateMgr.h"
 #include "Corvane/Input/ClInputManager.h"
+#include "Corvane/UI/COMMONUIFunctions_Grid.h"
+#include "Corvane/UI/COMMONUIFunctions_System.h"
 #include "Tests/Corvane/UI/UIPadInput.h"
 #include "Tests/Corvane/UI/UITestSupport.h"
 
@@ -44,9 +46,15 @@ void deferBack(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::addDeferredEvent(ClUI::getWidget("W2"), gc_uiCLOCK_SYSTEM, KvStrHash("onStart"), 0.0f);
 }
 
+// Keeps a switched child's way out running (a tick finishes it once the test says it is done).
+void keepWayOutRunning(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->mp_bTransitionDone = 0; }
+
 class UIFrameTest : public UITest {
  protected:
   static void registerProcedures() {
+    ClUIEventSystemFunctions::registerFunction(H("keepWayOutRunning"), &keepWayOutRunning);
+    ClUIEventSystemFunctions::registerFunction(H("systemForwardEventToParent"), &systemForwardEventToParent);
+    ClUIEventSystemFunctions::registerFunction(H("systemGridHandleDown"), &systemGridHandleDown);
     ClUIEventSystemFunctions::registerFunction(H("focusW2"), &focusW2);
     ClUIEventSystemFunctions::registerFunction(H("dropFocus"), &dropFocus);
     ClUIEventSystemFunctions::registerFunction(H("deferBack"), &deferBack);
@@ -67,8 +75,9 @@ class UIFrameTest : public UITest {
     for (const char* pEvent : gc_apEvents) {
       m_eventNames[H(pEvent)] = pEvent;
     }
-    m_eventNames[H("onTick")] = "onTick";
-    m_eventNames[H("onRender")] = "onRender";
+    for (const char* pEvent : {"onTick", "onRender", "onFocus", "onLoseFocus"}) {
+      m_eventNames[H(pEvent)] = pEvent;
+    }
   }
   void TearDown() override {
     m_pads.stop();
@@ -407,6 +416,67 @@ TEST_F(UIFrameTest, APointerClickGoesOnlyToAWidgetOnTheScreenThatMayBeChosen) {
     frame({{gc_iUI_ACTION_ACCEPT, 1.0f}});
     ClInputHWtoKv::mp_aPadStates[0].mp_afInputs[E_PAD_INPUT_MOUSE_LEFT] = 0.0f;
     EXPECT_EQ(events(), c.expected) << c.pName;
+  }
+}
+
+// A screen with two entries on a focus grid, W1 above W2, W1 focused: Down moves the focus to W2 through the grid,
+// accept clicks W2, the mouse's click on W1's hot spot takes the focus back and clicks W1, and a focus given by a
+// procedure goes to W2. Once the screen's way out has begun (the switcher switched to another screen, the screen
+// still fading out), and once it has gone out with the focus left on W1, none of these reach it: no event runs and
+// the focus stays where it was.
+TEST_F(UIFrameTest, AScreenOnItsWayOutOrGoneOutTakesNoPadEventFocusOrClick) {
+  const std::string entry = R"({"name": "%s", "properties": {"gridPos": {"gridxy": [0, %d]},
+      "onDown": {"event": {"calls": [{"call": "record0"}, {"call": "systemForwardEventToParent"}]}},
+      "onClick": {"event": {"calls": [{"call": "record0"}]}}, "onFocus": {"event": {"calls": [{"call": "record0"}]}},
+      "onLoseFocus": {"event": {"calls": [{"call": "record0"}]}}}})";
+  const auto entryNamed = [&entry](const char* pName, int iRow) {
+    std::string text = entry;
+    text.replace(text.find("%s"), 2, pName);
+    text.replace(text.find("%d"), 2, std::to_string(iRow));
+    return text;
+  };
+  const struct {
+    const char* pName;
+    void (*pfnLeave)();
+    Events expected;
+  } aCases[] = {
+      {"shown", [] {},
+       {"onDown:W1", "onLoseFocus:W1", "onFocus:W2", "onClick:W2", "onLoseFocus:W2", "onFocus:W1", "onClick:W1",
+        "onLoseFocus:W1", "onFocus:W2"}},
+      {"on its way out", [] { W("Switcher")->switchTo(W("Other")); }, {}},
+      {"gone out",
+       [] {
+         W("Switcher")->switchTo(W("Other"));
+         W("Other")->setBool(H("doNotAutomaticallyFocus"), 1);
+         W("Screen")->mp_bTransitionDone = 1;
+         ClUI::update();
+       },
+       {}},
+  };
+  for (const auto& c : aCases) {
+    restartUI();
+    ASSERT_TRUE(load("A", R"({"root": {"name": "Switcher", "children": [{"name": "Screen", "properties": {
+        "onTransitionOut": {"event": {"calls": [{"call": "keepWayOutRunning"}]}},
+        "onDown": {"event": {"calls": [{"call": "systemGridHandleDown", "params": [0]}]}}}, "children": [)" +
+                              entryNamed("W1", 0) + "," + entryNamed("W2", 1) +
+                              R"(]}, {"name": "Other"}], "switched": ["Screen", "Other"]}})"));
+    for (const char* pName : {"Switcher", "Screen", "W1", "W2"}) W(pName)->mp_bVisible = 1;
+    systemGridRegisterChildren(W("Screen"), nullptr);
+    W("Switcher")->switchTo(W("Screen"));
+    ClUI::setFocus(W("W1"), gc_uiANY_PAD);
+    const f32 afMin[2] = {0.0f, 0.0f}, afMax[2] = {0.5f, 0.5f};
+    ClPointerTracker::registerDetector(W("W1"), afMin, afMax, E_POINTER_DETECTOR_WIDGET);
+    c.pfnLeave();
+    g_uiTrace.runs.clear();
+    frame({{gc_iUI_ACTION_DOWN, 1.0f}, {gc_iUI_ACTION_ACCEPT, 1.0f}});
+    frame();
+    ClInputHWtoKv::mp_aPadStates[0].mp_afInputs[E_PAD_INPUT_MOUSE_LEFT] = 1.0f;
+    frame({{gc_iUI_ACTION_ACCEPT, 1.0f}});
+    ClInputHWtoKv::mp_aPadStates[0].mp_afInputs[E_PAD_INPUT_MOUSE_LEFT] = 0.0f;
+    frame();
+    ClUI::setFocus(W("W2"), gc_uiANY_PAD);
+    EXPECT_EQ(events(), c.expected) << c.pName;
+    EXPECT_EQ(ClUI::getFocusedWidget(0), c.expected.empty() ? W("W1") : W("W2")) << c.pName;
   }
 }
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,7 +273,6 @@ class FrontEndPlay : public ::testing::Test {
     m_dir = KvTestTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
-    m_tap = CMixTap(mixPath());
     m_display = startVirtualXServer(&m_server, m_dir, screen());
     if (m_display.empty()) GTEST_SKIP() << "needs Xvfb";
     m_pX = XOpenDisplay(m_display.c_str());
@@ -283,12 +283,24 @@ class FrontEndPlay : public ::testing::Test {
     XAutoRepeatOff(m_pX);
     onServerUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The game starts with the mouse already where the test wants it.
+    m_dataRoot = dataRoot();
+    ASSERT_TRUE(startGame());
+  }
+  // Starts the game in the data root with the mouse already where the test wants it, and gives it the keyboard once
+  // its window is up; also again once the last run has ended, with a mix of its own. Whether its window came.
+  ::testing::AssertionResult startGame() {
+    fs::remove(mixPath());
+    m_tap = CMixTap(mixPath());
     XTestFakeMotionEvent(m_pX, 0, pointerAtStart().first, pointerAtStart().second, CurrentTime);
     XSync(m_pX, False);
-    ASSERT_TRUE(m_game.start({KV_GAME_PATH}, dataRoot(), environment(mixPath())));
-    ASSERT_TRUE(m_game.readUntil("Grindlow: running at ")) << statusText(m_game.finish()) << "\n" << m_game.out();
-    ASSERT_TRUE(focusGameWindow()) << "the game's window was not shown\n" << m_game.out();
+    if (!m_game.start({KV_GAME_PATH}, m_dataRoot, environment(mixPath()))) {
+      return ::testing::AssertionFailure() << "the game could not be started";
+    }
+    if (!m_game.readUntil("Grindlow: running at ")) {
+      return ::testing::AssertionFailure() << statusText(m_game.finish()) << "\n" << m_game.out();
+    }
+    if (!focusGameWindow()) return ::testing::AssertionFailure() << "the game's window was not shown\n" << m_game.out();
+    return ::testing::AssertionSuccess();
   }
   void TearDown() override {
     if (m_pX != nullptr) XCloseDisplay(m_pX);
@@ -626,6 +638,28 @@ class FrontEndPlay : public ::testing::Test {
     }
   }
 
+  // The files in the store folder's crashes/, where the game writes a report of each programming error it stops on.
+  int crashReports() const {
+    const fs::path crashes = fs::path(m_dir) / "store" / "crashes";
+    if (!fs::is_directory(crashes)) return 0;
+    return static_cast<int>(std::distance(fs::directory_iterator(crashes), fs::directory_iterator()));
+  }
+  // Sends SIGINT to the running game and reads it to its end: whether it ended through its normal shutdown (exit code
+  // 0) without an assertion or fatal error on its output and without a crash report.
+  ::testing::AssertionResult endsCleanlyOnSigint() {
+    if (!m_game.signal(SIGINT)) {
+      return ::testing::AssertionFailure() << "the game had ended before SIGINT: " << statusText(m_game.finish())
+                                           << "\n" << m_game.out();
+    }
+    const int iStatus = m_game.finish();
+    const std::string& out = m_game.out();
+    const bool bStopped = out.find("Assertion: [") != std::string::npos || out.find("FATAL ERROR: ") != std::string::npos;
+    if (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL && !bStopped && crashReports() == 0) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << statusText(iStatus) << ", " << crashReports() << " crash reports\n" << out;
+  }
+
   // Presses and releases the key once (the server times the release, 10 ms on); the mix's frame before the press.
   size_t tapOnce(KeySym key) {
     m_tap.poll();
@@ -698,6 +732,7 @@ class FrontEndPlay : public ::testing::Test {
   }
 
   std::string m_dir;
+  std::string m_dataRoot;
   CProcess m_server;
   std::string m_display;
   Display* m_pX = nullptr;

@@ -38,6 +38,29 @@ TEST_F(FrontEndPlay, TitleMenusAndQuitThroughTheKeyboard) {
                                                                            << m_game.out();
 }
 
+// Keys that come while a screen leaves reach no screen that has left: from the title, Return (the coin), Return on
+// Story (accepted) and, once the stage select is in, Escape with Down and Up taps from the same moment, one every
+// 50 ms of mix for three seconds, so that some come while the stage select goes out (its entries fade out for a
+// quarter second) and the rest on the main menu it goes back to. Escape is heard (accepted), the main menu takes the
+// later taps (moves heard after the stage select has gone), and the game runs on to SIGINT, which ends it with exit
+// code 0, nothing stopped on and no crash report.
+TEST_F(FrontEndPlay, KeysWhileTheStageSelectLeavesReachOnlyTheScreenThatComesIn) {
+  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
+  ASSERT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no start press";
+  ASSERT_TRUE(pressOnceWhenIn(XK_Return, gc_dACCEPT_HZ)) << "Story on the main menu";
+  ASSERT_TRUE(waitScreenIn());
+  const size_t uiBack = tapOnce(XK_Escape);
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(mixFor(0.05)) << "the game ended after " << i << " taps";
+    tapOnce(i % 2 == 0 ? XK_Down : XK_Up);
+  }
+  ASSERT_TRUE(mixFor(0.5)) << "the game ended after the taps";
+  EXPECT_TRUE(m_tap.heard(gc_dACCEPT_HZ, uiBack)) << "the stage select took no back";
+  EXPECT_TRUE(m_tap.heard(gc_dMOVE_HZ, uiBack + static_cast<size_t>(2 * gc_dSCREEN_IN_SECONDS * m_tap.rate())))
+      << "the main menu took no move";
+  EXPECT_TRUE(endsCleanlyOnSigint());
+}
+
 // The mouse through the X server: the game starts with it over an empty part of the main menu's screen.
 class PointerPlay : public FrontEndPlay {
  protected:
