@@ -403,13 +403,14 @@ TEST_F(LaneTapPlay, KeyTapsShorterThanAFrameChangeLanes) {
   const auto shown = [](int iRow) { return iRow > 0; };
   ASSERT_GT(bottomWhen(shown, 20.0), 0) << "no player box in the picture\n" << m_game.out();
   ASSERT_TRUE(mixFor(0.25)) << m_game.out();
-  const int iStart = bottomWhen(shown, 2.0);
+  const int iStart = bottomWhen(shown, gc_dANSWER_SECONDS);
   ASSERT_GT(iStart, 0) << "the player's box went away\n" << m_game.out();
   keyDown(XK_s, 10);
-  EXPECT_GT(bottomWhen([&](int iRow) { return iRow > iStart + 20; }, 2.0), iStart + 20)
+  EXPECT_GT(bottomWhen([&](int iRow) { return iRow > iStart + 20; }, gc_dANSWER_SECONDS), iStart + 20)
       << "the tap of S did not move the player down a lane\n" << m_report;
   keyDown(XK_w, 10);
-  EXPECT_NEAR(bottomWhen([&](int iRow) { return shown(iRow) && std::abs(iRow - iStart) <= 4; }, 2.0), iStart, 4)
+  const auto back = [&](int iRow) { return shown(iRow) && std::abs(iRow - iStart) <= 4; };
+  EXPECT_NEAR(bottomWhen(back, gc_dANSWER_SECONDS), iStart, 4)
       << "the tap of W did not bring the player back\n" << m_report;
   m_game.signal(SIGKILL);
   m_game.finish();
