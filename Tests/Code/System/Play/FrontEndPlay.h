@@ -644,20 +644,23 @@ class FrontEndPlay : public ::testing::Test {
     if (!fs::is_directory(crashes)) return 0;
     return static_cast<int>(std::distance(fs::directory_iterator(crashes), fs::directory_iterator()));
   }
-  // Sends SIGINT to the running game and reads it to its end: whether it ended through its normal shutdown (exit code
-  // 0) without an assertion or fatal error on its output and without a crash report.
-  ::testing::AssertionResult endsCleanlyOnSigint() {
-    if (!m_game.signal(SIGINT)) {
-      return ::testing::AssertionFailure() << "the game had ended before SIGINT: " << statusText(m_game.finish())
-                                           << "\n" << m_game.out();
-    }
-    const int iStatus = m_game.finish();
+  // Whether the game, ended with iStatus, ended through its normal shutdown (exit code 0) without an assertion or
+  // fatal error on its output and without a crash report.
+  ::testing::AssertionResult endedCleanly(int iStatus) const {
     const std::string& out = m_game.out();
     const bool bStopped = out.find("Assertion: [") != std::string::npos || out.find("FATAL ERROR: ") != std::string::npos;
     if (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL && !bStopped && crashReports() == 0) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << statusText(iStatus) << ", " << crashReports() << " crash reports\n" << out;
+  }
+  // Sends SIGINT to the running game, reads it to its end and tells whether it ended cleanly (endedCleanly).
+  ::testing::AssertionResult endsCleanlyOnSigint() {
+    if (!m_game.signal(SIGINT)) {
+      return ::testing::AssertionFailure() << "the game had ended before SIGINT: " << statusText(m_game.finish())
+                                           << "\n" << m_game.out();
+    }
+    return endedCleanly(m_game.finish());
   }
 
   // Presses and releases the key once (the server times the release, 10 ms on); the mix's frame before the press.

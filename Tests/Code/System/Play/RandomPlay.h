@@ -91,10 +91,8 @@ class RandomPlay : public FrontEndPlay, public ::testing::WithParamInterface<SRa
       const bool bRuns = mixFor(dWait);
       dPlayed += m_tap.rate() > 0 ? static_cast<double>(m_tap.frames() - uiBefore) / m_tap.rate() : 0.0;
       if (bRuns) continue;
-      const int iStatus = m_game.endedStatus();
-      ASSERT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == gc_iEXIT_NORMAL && !stoppedOn() && crashReports() == 0)
-          << "seed " << seed() << ", " << dPlayed << " s into the play: " << statusText(iStatus) << ", "
-          << crashReports() << " crash reports; the last steps:\n" << lastSteps() << m_game.out();
+      ASSERT_TRUE(endedCleanly(m_game.endedStatus()))
+          << "seed " << seed() << ", " << dPlayed << " s into the play; the last steps:\n" << lastSteps();
       ++iRestarts;
       note("the game quit; started again");
       ASSERT_TRUE(startGame()) << "seed " << seed();
@@ -103,11 +101,6 @@ class RandomPlay : public FrontEndPlay, public ::testing::WithParamInterface<SRa
     EXPECT_TRUE(endsCleanlyOnSigint()) << "seed " << seed() << "; the last steps:\n" << lastSteps();
   }
 
-  // Whether the game's output says it stopped on an assertion or a fatal error.
-  bool stoppedOn() const {
-    return m_game.out().find("Assertion: [") != std::string::npos ||
-           m_game.out().find("FATAL ERROR: ") != std::string::npos;
-  }
   // Keeps what a step did, with the mix's time, for the failure messages (the last 40).
   void note(const std::string& what) {
     const double dAt = m_tap.rate() > 0 ? static_cast<double>(m_tap.frames()) / m_tap.rate() : 0.0;
