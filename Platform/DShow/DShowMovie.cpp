@@ -118,6 +118,8 @@ CMovie::~CMovie() {
     av().avio_context_free(&mp_pInput);
   }
   if (m_iFd >= 0) ::close(m_iFd);
+  // A movie closed before its end (skipped, stopped) is said too when damage was found in what was read of it.
+  m_problems.report();
 }
 
 bool CMovie::openContainer(std::string* pWhy) {

@@ -95,10 +95,10 @@ inline bool KvTestDamageMovieTime(const std::string& in, const std::string& out,
 }
 
 // Copies the ASF movie in to out with iFlips bits flipped in the data after its header (whose size is the 64-bit word
-// at byte 16), each at a byte and bit that a generator seeded with uiSeed picks. False with a reason when in cannot
-// be read or out written.
+// at byte 16), within its first uiSpan bytes, each at a byte and bit that a generator seeded with uiSeed picks. False
+// with a reason when in cannot be read or out written.
 inline bool KvTestFlipMovieBits(const std::string& in, const std::string& out, std::uint32_t uiSeed, int iFlips,
-                                std::string* pError) {
+                                std::string* pError, size_t uiSpan = SIZE_MAX) {
   std::ifstream input(in, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   std::uint64_t uiHeader = 0;
@@ -110,7 +110,8 @@ inline bool KvTestFlipMovieBits(const std::string& in, const std::string& out, s
     return false;
   }
   std::mt19937 generator(uiSeed);
-  std::uniform_int_distribution<size_t> at(static_cast<size_t>(uiHeader), bytes.size() - 1);
+  std::uniform_int_distribution<size_t> at(static_cast<size_t>(uiHeader),
+                                           static_cast<size_t>(uiHeader) + std::min(uiSpan, bytes.size() - uiHeader) - 1);
   std::uniform_int_distribution<int> bit(0, 7);
   for (int i = 0; i < iFlips; ++i) bytes[at(generator)] ^= static_cast<char>(1 << bit(generator));
   std::ofstream output(out, std::ios::binary);

@@ -515,11 +515,17 @@ TEST_F(DShowGraphTest, AFrameTimeFarBeyondTheEndDoesNotHoldTheMovieBack) {
 // movie cut short inside its first data packet: FFmpeg finds errors in each of them, and none of its own text reaches
 // the standard error. Each copy is said in at most one line naming the file, which gives the first error and counts
 // the others, and every copy in which a decoder refused a packet is said; each plays to its end as far as it decodes.
+// Copies flipped within their first 4 KB of data and stopped half a second in, long before their end (a skipped
+// movie), are said as they close.
 TEST_F(DShowGraphTest, ADamagedMovieIsSaidInOneLineWithoutFFmpegsOwnText) {
   const std::string intro = std::string(KV_FMV_DIR) + "/Intro.wmv";
+  constexpr std::uint32_t uiFIRST_STOPPED = 11;
+  constexpr std::uint32_t uiCOPIES = 14;
   int iSaid = 0;
-  for (std::uint32_t uiSeed = 0; uiSeed <= 10; ++uiSeed) {
-    SCOPED_TRACE(uiSeed == 0 ? std::string("cut at 3,889 bytes") : "seed " + std::to_string(uiSeed));
+  for (std::uint32_t uiSeed = 0; uiSeed < uiCOPIES; ++uiSeed) {
+    const bool bStopped = uiSeed >= uiFIRST_STOPPED;
+    SCOPED_TRACE(uiSeed == 0 ? std::string("cut at 3,889 bytes")
+                             : "seed " + std::to_string(uiSeed) + (bStopped ? ", stopped half a second in" : ""));
     const std::string damaged =
         ::testing::TempDir() + "flipped_" + std::to_string(getpid()) + "_" + std::to_string(uiSeed) + ".wmv";
     std::string error;
@@ -527,7 +533,7 @@ TEST_F(DShowGraphTest, ADamagedMovieIsSaidInOneLineWithoutFFmpegsOwnText) {
       std::filesystem::copy_file(intro, damaged, std::filesystem::copy_options::overwrite_existing);
       std::filesystem::resize_file(damaged, 3889);
     } else {
-      ASSERT_TRUE(KvTestFlipMovieBits(intro, damaged, uiSeed, 10, &error)) << error;
+      ASSERT_TRUE(KvTestFlipMovieBits(intro, damaged, uiSeed, 10, &error, bStopped ? 4096 : SIZE_MAX)) << error;
     }
     ::testing::internal::CaptureStderr();
     buildGraphOn(widePath(damaged));
@@ -536,13 +542,13 @@ TEST_F(DShowGraphTest, ADamagedMovieIsSaidInOneLineWithoutFFmpegsOwnText) {
       return;
     }
     ASSERT_EQ(mp_pControl->Run(), S_OK);
-    const double dEnded = playToCompletion(0.25, 8.0);
+    const double dEnded = bStopped ? playToCompletion(0.25, 0.5) : playToCompletion(0.25, 8.0);
     SDShowStats stats;
     ASSERT_TRUE(DShowTestGetStats(mp_pGraph, &stats));
     ASSERT_EQ(mp_pControl->Stop(), S_OK);
     releaseGraph();
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_GE(dEnded, 0.0) << "the movie ends";
+    EXPECT_EQ(dEnded >= 0.0, !bStopped) << (bStopped ? "the movie ended within half a second" : "the movie ends");
     EXPECT_EQ(linesNotOurs(said), "") << said;
     const size_t uiLine = said.find("DirectShow stand-in: the movie " + damaged + " is damaged: ");
     EXPECT_LE(occurrences(said, damaged), 1u) << said;
@@ -557,7 +563,7 @@ TEST_F(DShowGraphTest, ADamagedMovieIsSaidInOneLineWithoutFFmpegsOwnText) {
     delete mp_pPresenter;
     mp_pPresenter = new CTestPresenter(mp_pDevice);
   }
-  EXPECT_EQ(iSaid, 11) << "each copy holds damage that FFmpeg finds";
+  EXPECT_EQ(iSaid, static_cast<int>(uiCOPIES)) << "each copy holds damage that FFmpeg finds";
 }
 
 // The largest sample handed over since the last call, and the frames handed over.
