@@ -271,3 +271,33 @@ i32 ClDevINI::getLine(const char* pKey) {
 }
 
 const char* ClDevINI::getFileName() { return s_szFileName; }
+
+namespace {
+
+// The unusable "FIXED_DT" reported last (its line and text), so that it is reported once and not every frame.
+i32 s_iReportedFixedLine = 0;
+char s_szReportedFixedValue[gc_iINI_VALUE_SIZE] = "";
+
+}  // namespace
+
+bool ClDevINI::getFixedFrameTime(f32* pfDT) {
+  if (!mp_bInitialized || !hasKey("FIXED_DT")) {
+    return false;
+  }
+  const f32 fValue = getFloat("FIXED_DT");
+  if (getNumberKind("FIXED_DT") != E_INI_NUMBER_NONE && std::isfinite(fValue) && fValue > KV_ZERO &&
+      fValue <= gc_fMAX_FIXED_FRAME_TIME) {
+    *pfDT = fValue;
+    return true;
+  }
+  const char* pValue = getStringValue("FIXED_DT");
+  const i32 iLine = getLine("FIXED_DT");
+  if (iLine != s_iReportedFixedLine || std::strcmp(pValue, s_szReportedFixedValue) != 0) {
+    s_iReportedFixedLine = iLine;
+    KvStrLCpy(s_szReportedFixedValue, pValue, sizeof(s_szReportedFixedValue));
+    KvPrintProblem("%s(%d): FIXED_DT [%s] is not a frame time in seconds above 0 and at most %g; the measured "
+                   "frame time is used",
+                   getFileName(), iLine, pValue, static_cast<double>(gc_fMAX_FIXED_FRAME_TIME));
+  }
+  return false;
+}

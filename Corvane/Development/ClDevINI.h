@@ -33,6 +33,9 @@ inline constexpr i32 cMAX_STRING_TOKEN_LEN = 256;
 inline constexpr i32 gc_iINI_KEY_SIZE = 128;
 inline constexpr i32 gc_iINI_VALUE_SIZE = 256;
 
+// The longest frame time "FIXED_DT" may set, in seconds.
+inline constexpr f32 gc_fMAX_FIXED_FRAME_TIME = 60.0f;
+
 enum E_INI_NUMBER : i32 { E_INI_NUMBER_NONE = 0, E_INI_NUMBER_INT, E_INI_NUMBER_FLOAT };
 
 struct SDevINIEntry {
@@ -74,6 +77,10 @@ class ClDevINI {
   static i32 getLine(const char* pKey);
   static const char* getFileName();
   static i32 getEntryCount();
+  // The fixed frame time of "FIXED_DT": true with the value when it holds a number of seconds above 0 and at
+  // most gc_fMAX_FIXED_FRAME_TIME. Any other value is a bad line: said once with its line, and false (the
+  // measured time stays). Main thread only.
+  static bool getFixedFrameTime(f32* pfDT);
 
   static bool mp_bInitialized;
 

@@ -10,6 +10,7 @@
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Data/ClDScriptData2.h"
 #include "Corvane/Data/ClDScriptMgr2.h"
+#include "Corvane/Development/ClDevINI.h"
 #include "Corvane/Input/ClInputHWtoKv.h"
 #include "Corvane/System/ClClock.h"
 #include "Corvane/Math/KvRandom.h"
@@ -29,6 +30,35 @@ constexpr i32 gc_iINITIAL_PRESSES = 8;
 
 ClMonkeyPointerDetectors g_noDetectors;
 ClMonkeyPointerDetectors* g_pDetectors = &g_noDetectors;
+
+// Replaying ("FIXED_DT" set): the tester's own stream of the generator, seeded once with the engine's seed, and
+// the fixed frame time it runs on.
+bool g_bReplay = false;
+bool g_bReplayStreamSeeded = false;
+f32 g_fReplayDT = KV_ZERO;
+SKvRandomState g_replayStream;
+
+// While it lives, a replaying tester draws from its own stream; otherwise it changes nothing. Scopes nest (a
+// tick that sets up the next program set): only the outermost one swaps.
+i32 g_iReplayDrawDepth = 0;
+class CReplayDraws {
+ public:
+  CReplayDraws() : m_bReplaying(g_bReplay) {
+    if (m_bReplaying && g_iReplayDrawDepth++ == 0) {
+      KvRandomSwapState(&g_replayStream);
+    }
+  }
+  ~CReplayDraws() {
+    if (m_bReplaying && --g_iReplayDrawDepth == 0) {
+      KvRandomSwapState(&g_replayStream);
+    }
+  }
+  CReplayDraws(const CReplayDraws&) = delete;
+  CReplayDraws& operator=(const CReplayDraws&) = delete;
+
+ private:
+  bool m_bReplaying;
+};
 
 // Input codes are the first pad-record index of each input's row.
 enum E_MONKEY_INPUT : i32 {
@@ -248,6 +278,17 @@ f32 stepAxis(f32 fValue, const ClDScriptData2* pPointer) {
   return std::clamp(fValue + u * 2.0f * fLength - fLength, KV_ZERO, KV_ONE);
 }
 
+// The detector the pointer aims at, or -1 when there is none. A replaying tester draws its word whether or not
+// there are detectors, so that what the UI shows does not shift its later draws.
+i32 pickDetector(i32 iCount) {
+  if (!g_bReplay) {
+    return iCount > 0 ? KvMath::randomIntBelow(iCount) : -1;
+  }
+  const u32 uiWord = sfmtNextWord();
+  KvRandomCountDraws(1);
+  return iCount > 0 ? static_cast<i32>((uiWord % 0x7FFFFFFFu) % static_cast<u32>(iCount)) : -1;
+}
+
 void tickPointer(f32 fDT) {
   ClMonkeyMgr::mp_fFreeMovementTime -= fDT;
   ClMonkeyMgr::mp_fMoveTimer -= fDT;
@@ -255,19 +296,22 @@ void tickPointer(f32 fDT) {
     const ClDScriptData2* pPointer = ClMonkeyMgr::mp_pPointerProgram;
     ClMonkeyMgr::mp_fMoveTimer = pPointer->getChild("TimeBetweenMoves")->getFloat();
     kv_vector2 target{KV_ZERO, KV_ZERO};
-    const i32 iCount = g_pDetectors->getDetectorCount();
-    if (iCount > 0) {
+    const i32 iDetector = pickDetector(g_pDetectors->getDetectorCount());
+    if (iDetector >= 0) {
       f32 fLeft = KV_ZERO;
       f32 fTop = KV_ZERO;
       f32 fRight = KV_ZERO;
       f32 fBottom = KV_ZERO;
-      g_pDetectors->getDetectorRect(KvMath::randomIntBelow(iCount), &fLeft, &fTop, &fRight, &fBottom);
+      g_pDetectors->getDetectorRect(iDetector, &fLeft, &fTop, &fRight, &fBottom);
       target = {(fLeft + fRight) / 2.0f, (fTop + fBottom) / 2.0f};
     }
     kv_vector2& pointer = ClMonkeyMgr::mp_vPointerPosition;
-    if (ClMonkeyMgr::mp_fFreeMovementTime > KV_ZERO || (target.x == KV_ZERO && target.y == KV_ZERO)) {
-      pointer.x = stepAxis(pointer.x, pPointer);
-      pointer.y = stepAxis(pointer.y, pPointer);
+    const bool bStep = ClMonkeyMgr::mp_fFreeMovementTime > KV_ZERO || (target.x == KV_ZERO && target.y == KV_ZERO);
+    if (bStep || g_bReplay) {
+      // Replaying, the step is drawn whether or not it is taken, for the same reason.
+      const f32 fX = stepAxis(pointer.x, pPointer);
+      const f32 fY = stepAxis(pointer.y, pPointer);
+      pointer = bStep ? kv_vector2{fX, fY} : target;
     } else {
       pointer = target;
     }
@@ -281,6 +325,8 @@ void tickPointer(f32 fDT) {
 }  // namespace
 
 void ClMonkeyMgr::initialize() {
+  g_bReplay = false;
+  g_bReplayStreamSeeded = false;
   mp_daActivePresses.initialize(gc_iINITIAL_PRESSES);
   mp_vPointerPosition = {KV_ZERO, KV_ZERO};
   mp_fMoveTimer = FLT_MAX;
@@ -308,11 +354,17 @@ void ClMonkeyMgr::start(const char* pScriptName, const char* pSchemeName) {
 }
 
 void ClMonkeyMgr::startScheme(ClDScriptData2* pScript, const char* pSchemeName) {
+  g_bReplay = ClDevINI::getFixedFrameTime(&g_fReplayDT);
+  if (g_bReplay && !g_bReplayStreamSeeded) {
+    KvRandomInitState(&g_replayStream, KvRandomGetSeed());
+    g_bReplayStreamSeeded = true;
+  }
   mp_pCurrentScheme = pScript->getChild(pSchemeName);
   setupProgramSet();
 }
 
 void ClMonkeyMgr::setupProgramSet() {
+  const CReplayDraws draws;
   mp_daActivePresses.clear();
 
   {
@@ -347,7 +399,8 @@ void ClMonkeyMgr::setupProgramSet() {
 }
 
 void ClMonkeyMgr::tick() {
-  const f32 fDT = ClClock::m_aClockFrames[gc_uiCLOCK_SYSTEM].m_fFrameTime;
+  const CReplayDraws draws;
+  const f32 fDT = g_bReplay ? g_fReplayDT : ClClock::m_aClockFrames[gc_uiCLOCK_SYSTEM].m_fFrameTime;
 
   ClDScriptData2* pTimeLeft = mp_pCurrentProgramSet->getChild("TimeLeftToProgramSet");
   pTimeLeft->setFloat(pTimeLeft->getFloatExact() - fDT);

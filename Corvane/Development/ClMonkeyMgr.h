@@ -17,8 +17,12 @@
 // A "number" is a FLOAT or INT node or a {"Min", "Max"} range read with a fresh random value. Input names:
 // "A" "B" "X" "Y" "LB" "RB" "LTRIG" "RTRIG" "DPAD" "LA" "RA" "SELECT" "START" "P1" "P2". The tester writes
 // "TimeLeftToProgramSet" into the running set and "TimeUntilNextButtonPress" into its programs (in the cached
-// script tree). Every random value comes from the engine's generator in a fixed order, so a fixed seed
-// replays a run exactly.
+// script tree). Its random values come from the engine's generator, between the draws of everything else.
+//
+// Replay: with "FIXED_DT" set, the tester runs on that frame time instead of the system clock's and draws from a
+// stream of its own, seeded with the engine's seed ("RANDOM_SEED") when it first starts, a fixed number of words
+// for each pointer move. Its presses then depend only on the seed and the frames since it started, not on how
+// long frames took or on what else drew from the generator, so a run that failed presses the same again.
 //
 // The pointer lives in the unit square (0..1 both ways, the whole screen); while a set runs it first walks
 // at random for the set's free fraction of its duration, then jumps between the centres of the UI's pointer
@@ -69,8 +73,8 @@ class ClMonkeyMgr {
   static void startScheme(ClDScriptData2* pScript, const char* pSchemeName);
   // Picks the next program set of the current scheme by weight and starts its programs.
   static void setupProgramSet();
-  // One tick, by the system clock's frame time: called by the hardware layer instead of reading devices,
-  // after the pad records were zeroed.
+  // One tick, by the system clock's frame time (or "FIXED_DT" when replaying): called by the hardware layer
+  // instead of reading devices, after the pad records were zeroed.
   static void tick();
 
   static bool isRunning() { return mp_pCurrentScheme != nullptr; }

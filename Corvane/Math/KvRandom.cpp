@@ -2,6 +2,8 @@
 
 #include "Corvane/System/KvDebug.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,6 +33,7 @@ struct SSfmtState {
 };
 
 SSfmtState g_sfmt;
+static_assert(sizeof(SSfmtState) == gc_iRANDOM_STATE_BYTES && alignof(SSfmtState) <= alignof(SKvRandomState));
 
 u32* words() { return &g_sfmt.blocks[0].u[0]; }
 
@@ -173,6 +176,20 @@ u32 sfmtNextWord() {
     g_sfmt.iIndex = 0;
   }
   return words()[g_sfmt.iIndex++];
+}
+
+void KvRandomSwapState(SKvRandomState* pState) {
+  KV_ASSERT(pState != nullptr);
+  alignas(16) u8 aHeld[gc_iRANDOM_STATE_BYTES];
+  std::memcpy(aHeld, &g_sfmt, sizeof(aHeld));
+  std::memcpy(&g_sfmt, pState->m_aBytes, sizeof(aHeld));
+  std::memcpy(pState->m_aBytes, aHeld, sizeof(aHeld));
+}
+
+void KvRandomInitState(SKvRandomState* pState, u32 uiSeed) {
+  KvRandomSwapState(pState);
+  sfmtInitGenRand(uiSeed);
+  KvRandomSwapState(pState);
 }
 
 u32 KvRandomGetSeed() { return g_sfmt.uiSeed; }

@@ -17,6 +17,17 @@ void sfmtGenRandAll();
 // The next 32-bit output; refills the state when all 624 words have been read. Does not count a draw.
 u32 sfmtNextWord();
 
+// A stream of its own for a user whose draws must not depend on everyone else's (the random-input tester when it
+// replays a run): KvRandomSwapState exchanges the generator's whole state with the one kept here, so the draws
+// between two exchanges come from this stream and leave the engine's sequence where it stood.
+inline constexpr i32 gc_iRANDOM_STATE_BYTES = 2512;
+struct alignas(16) SKvRandomState {
+  u8 m_aBytes[gc_iRANDOM_STATE_BYTES];
+};
+// Seeds a kept stream as sfmtInitGenRand seeds the generator; the generator itself is left as it was.
+void KvRandomInitState(SKvRandomState* pState, u32 uiSeed);
+void KvRandomSwapState(SKvRandomState* pState);
+
 u32 KvRandomGetSeed();
 bool KvRandomIsSeeded();
 u32 KvRandomGetDrawCount();

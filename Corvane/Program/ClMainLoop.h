@@ -9,9 +9,6 @@
 
 #include "Corvane/System/KvTypes.h"
 
-// The longest frame time "FIXED_DT" may set, in seconds.
-inline constexpr f32 gc_fMAX_FIXED_FRAME_TIME = 60.0f;
-
 class ClMainLoop {
  public:
   // Counts per second of the performance counter.

@@ -155,6 +155,64 @@ TEST_F(Monkey, TheSameSeedDrivesPadRecordZeroTheSameWayTwice) {
   EXPECT_GT(iDifferentTicks, 100);
 }
 
+// What a game around the tester changes from run to run: the frames' real lengths, the other draws from the engine's
+// generator (whatever a loading frame or a screen does), and the pointer detectors the UI shows.
+struct SAroundTheTester {
+  const char* pName;
+  f32 fClockFrame;       // the system clock's frame time the game gives the tester
+  u32 uiOtherDraws;      // words the rest of the game draws between two ticks
+  bool bDetectorsBlink;  // the detectors come and go
+};
+
+// With "FIXED_DT", the same seed presses the same buttons in the same ticks (the pointer's place aside, which
+// follows the detectors), whatever the game around it does.
+TEST_F(Monkey, UnderAFixedFrameTimeTheSeedAloneDecidesThePresses) {
+  writeScript("monkey", gc_pRichScript);
+  CDetectors detectors;
+  ClMonkeyMgr::setPointerDetectors(&detectors);
+  const auto session = [&](const SAroundTheTester& around) {
+    ClMonkeyMgr::terminate();
+    ClMonkeyMgr::initialize();
+    seedFromSettings("RANDOM_SEED 500\nFIXED_DT 0.015625\n");
+    ClClock::m_aClockFrames[gc_uiCLOCK_SYSTEM].m_fFrameTime = around.fClockFrame;
+    ClMonkeyMgr::start("monkey", "Scheme_InGame");
+    std::vector<SInputPadState> records;
+    for (i32 iTick = 0; iTick < 900; ++iTick) {
+      for (u32 i = 0; i < around.uiOtherDraws + static_cast<u32>(iTick % 3); ++i) KvMath::randomUnitFloat();
+      detectors.rects.clear();
+      if (!around.bDetectorsBlink || (iTick / 20) % 2 == 0) {
+        detectors.rects = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.6f, 0.6f, 0.8f, 0.9f}};
+      }
+      std::memset(ClInputHWtoKv::mp_aPadStates, 0, sizeof(ClInputHWtoKv::mp_aPadStates));
+      ClMonkeyMgr::tick();
+      SInputPadState pad = ClInputHWtoKv::mp_aPadStates[0];
+      pad.mp_afInputs[E_PAD_INPUT_POINTER_X] = pad.mp_afInputs[E_PAD_INPUT_POINTER_Y] = 0.0f;
+      records.push_back(pad);
+    }
+    return records;
+  };
+  const SAroundTheTester gc_aRuns[] = {
+      {"a quiet game", gc_fDT, 0, false},
+      {"slow frames", 0.1f, 0, false},
+      {"frames of no time (a load)", 0.0f, 0, false},
+      {"other draws", gc_fDT, 5, false},
+      {"detectors coming and going", gc_fDT, 0, true},
+      {"all of it", 0.05f, 2, true},
+  };
+  const std::vector<SInputPadState> reference = session(gc_aRuns[0]);
+  i32 iPressedTicks = 0;
+  for (const SInputPadState& pad : reference) iPressedTicks += samePad(pad, SInputPadState{}) ? 0 : 1;
+  EXPECT_GT(iPressedTicks, 100);
+  for (const SAroundTheTester& around : gc_aRuns) {
+    const std::vector<SInputPadState> records = session(around);
+    i32 iFirstDiffering = -1;
+    for (size_t i = 0; i < records.size() && iFirstDiffering < 0; ++i) {
+      if (!samePad(records[i], reference[i])) iFirstDiffering = static_cast<i32>(i);
+    }
+    EXPECT_EQ(iFirstDiffering, -1) << around.pName;
+  }
+}
+
 TEST_F(Monkey, RepeatedPressesHoldReleaseAndWaitForTheWholeSequence) {
   writeScript("monkey", gc_pRichScript);
   sfmtInitGenRand(7);

@@ -734,9 +734,31 @@ class FrontEndPlay : public ::testing::Test {
     }
   }
 
+  // Starts a window manager (openbox) on the server and waits until it manages; the test is skipped without one.
+  void startWindowManager() {
+    const std::string openbox = onPath("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "needs openbox";
+    ASSERT_TRUE(m_windowManager.start({openbox}, m_dir, {"DISPLAY=" + m_display}));
+    // Managing once it has put up its check window on the root.
+    const Atom check = XInternAtom(m_pX, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto managing = [&] {
+      Atom type = 0;
+      int iFormat = 0;
+      unsigned long ulItems = 0, ulAfter = 0;
+      unsigned char* pData = nullptr;
+      XGetWindowProperty(m_pX, DefaultRootWindow(m_pX), check, 0, 1, False, XA_WINDOW, &type, &iFormat, &ulItems,
+                         &ulAfter, &pData);
+      if (pData != nullptr) XFree(pData);
+      return ulItems == 1;
+    };
+    for (int i = 0; i < 500 && !managing(); ++i) usleep(10000);
+    ASSERT_TRUE(managing()) << "openbox did not start\n" << m_windowManager.out();
+  }
+
   std::string m_dir;
   std::string m_dataRoot;
   CProcess m_server;
+  CProcess m_windowManager;
   std::string m_display;
   Display* m_pX = nullptr;
   CProcess m_game;

@@ -126,23 +126,7 @@ class WindowManagerPlay : public PointerPlay {
   std::pair<int, int> pointerAtStart() const override { return {300, 300}; }
   std::string dataRoot() override { return dataRootWith("RESOLUTION 720\n"); }
   void onServerUp() override {
-    const std::string openbox = onPath("openbox");
-    if (openbox.empty()) GTEST_SKIP() << "needs openbox";
-    ASSERT_TRUE(m_windowManager.start({openbox}, m_dir, {"DISPLAY=" + m_display}));
-    // Managing once it has put up its check window on the root.
-    const Atom check = XInternAtom(m_pX, "_NET_SUPPORTING_WM_CHECK", False);
-    const auto managing = [&] {
-      Atom type = 0;
-      int iFormat = 0;
-      unsigned long ulItems = 0, ulAfter = 0;
-      unsigned char* pData = nullptr;
-      XGetWindowProperty(m_pX, DefaultRootWindow(m_pX), check, 0, 1, False, XA_WINDOW, &type, &iFormat, &ulItems,
-                         &ulAfter, &pData);
-      if (pData != nullptr) XFree(pData);
-      return ulItems == 1;
-    };
-    for (int i = 0; i < 500 && !managing(); ++i) usleep(10000);
-    ASSERT_TRUE(managing()) << "openbox did not start\n" << m_windowManager.out();
+    startWindowManager();
     m_bMouseStillOnceShown = true;
   }
   // Asks the window manager to put the game's window in full screen or take it out (_NET_WM_STATE, toggle).
@@ -158,7 +142,6 @@ class WindowManagerPlay : public PointerPlay {
     XSendEvent(m_pX, DefaultRootWindow(m_pX), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(m_pX, False);
   }
-  CProcess m_windowManager;
 };
 
 // The window manager places the game's window once it is shown, and the mouse never moves: on the main menu the

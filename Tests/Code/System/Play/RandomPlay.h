@@ -11,8 +11,17 @@
 // checks that ending as it checks the last one and starts the game again (its store, and so its profile, kept), so
 // that the whole time is played. The random-input tester hides Quit and never ends the game.
 //
-// GRINDLOW_RANDOM_PLAY_SEEDS (seeds, comma-separated) and GRINDLOW_RANDOM_PLAY_SECONDS (seconds of mix a run) replace
-// a suite's own seeds and length, for runs by hand.
+// The game's testers play too: the random-input tester from the title ("MONKEY_SCHEME Scheme_UI", which the game
+// switches to its in-play scheme in a level and back), the same tester put straight into a level ("SKIP_UI 1",
+// "Scheme_InGame"), and the pad tester ("PAD_MONKEY 1"). In the build without sanitizers the game runs on the C
+// library's checking heap (libc_malloc_debug with glibc.malloc.check=3 and freed blocks overwritten), so that a
+// block written after its end or freed twice stops the game where it happens.
+//
+// For runs by hand and campaigns: GRINDLOW_RANDOM_PLAY_SEEDS (seeds, comma-separated) and GRINDLOW_RANDOM_PLAY_SECONDS
+// (seconds of mix a run) replace a suite's own seeds and length; GRINDLOW_RANDOM_PLAY_SCREEN sets the X server's
+// screen ("1920x1080x24"), GRINDLOW_RANDOM_PLAY_WM=1 runs a window manager (openbox) on it, and
+// GRINDLOW_RANDOM_PLAY_SETTINGS adds lines to the game's project.ini (separated by ";", e.g. "FIXED_DT 0.0166", under
+// which a tester's presses replay with the seed).
 #pragma once
 
 #include <random>
@@ -20,16 +29,17 @@
 
 #include "Tests/Code/System/Play/FrontEndPlay.h"
 
-// Who plays a run: the test's keys and clicks, or the game's random-input tester.
-enum class ERandomPlayer { Keys, Tester };
+// Who plays a run: the test's keys and clicks, the game's random-input tester from the title or put into a level,
+// or the game's pad tester.
+enum class ERandomPlayer { Keys, Tester, InPlayTester, PadTester };
 struct SRandomPlayRun {
   ERandomPlayer ePlayer;
   unsigned uiSeed;
   double dSeconds;  // of mix
 };
 inline void PrintTo(const SRandomPlayRun& run, std::ostream* pOut) {
-  *pOut << (run.ePlayer == ERandomPlayer::Keys ? "keys" : "tester") << " seed " << run.uiSeed << ", " << run.dSeconds
-        << " s";
+  static const char* const s_apNames[] = {"keys", "tester", "in-play tester", "pad tester"};
+  *pOut << s_apNames[static_cast<int>(run.ePlayer)] << " seed " << run.uiSeed << ", " << run.dSeconds << " s";
 }
 inline std::string KvTestRandomPlayRunName(const ::testing::TestParamInfo<SRandomPlayRun>& info) {
   return "Seed" + std::to_string(info.param.uiSeed);
@@ -56,8 +66,31 @@ inline std::vector<SRandomPlayRun> KvTestRandomPlayRuns(ERandomPlayer ePlayer, s
 class RandomPlay : public FrontEndPlay, public ::testing::WithParamInterface<SRandomPlayRun> {
  protected:
   std::string dataRoot() override {
-    return dataRootWith("SKIP_SPLASH 1\nRANDOM_SEED " + std::to_string(seed()) + "\n" +
-                        (GetParam().ePlayer == ERandomPlayer::Tester ? "MONKEY_SCHEME Scheme_UI\n" : ""));
+    static const char* const s_apPlayerSettings[] = {"", "MONKEY_SCHEME Scheme_UI\n",
+                                                     "SKIP_UI 1\nMONKEY_SCHEME Scheme_InGame\n", "PAD_MONKEY 1\n"};
+    std::string settings = "SKIP_SPLASH 1\nRANDOM_SEED " + std::to_string(seed()) + "\n" +
+                           s_apPlayerSettings[static_cast<int>(GetParam().ePlayer)];
+    if (const char* pMore = std::getenv("GRINDLOW_RANDOM_PLAY_SETTINGS")) {
+      std::stringstream lines(pMore);
+      for (std::string line; std::getline(lines, line, ';');) settings += line + "\n";
+    }
+    return dataRootWith(settings);
+  }
+  std::string screen() const override {
+    const char* pScreen = std::getenv("GRINDLOW_RANDOM_PLAY_SCREEN");
+    return pScreen != nullptr ? pScreen : FrontEndPlay::screen();
+  }
+  void onServerUp() override {
+    const char* pWindowManager = std::getenv("GRINDLOW_RANDOM_PLAY_WM");
+    if (pWindowManager != nullptr && std::string(pWindowManager) == "1") startWindowManager();
+  }
+  std::vector<std::string> environment(const std::string& wav) const override {
+    std::vector<std::string> environment = FrontEndPlay::environment(wav);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    environment.push_back("LD_PRELOAD=libc_malloc_debug.so.0");
+    environment.push_back("GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.perturb=165");
+#endif
+    return environment;
   }
   void SetUp() override {
     std::printf("random play seed %u\n", seed());

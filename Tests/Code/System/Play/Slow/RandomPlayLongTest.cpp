@@ -1,5 +1,5 @@
-// The game played at random for long (RandomPlay.h): twelve seeds of keys and clicks and twelve of the game's
-// random-input tester, 90 s of mix each.
+// The game played at random for long (RandomPlay.h): twelve seeds of each player (keys and clicks, the game's
+// random-input tester from the title and put into a level, its pad tester), 90 s of mix each.
 #include "Tests/Code/System/Play/RandomPlay.h"
 
 namespace {
@@ -15,6 +15,12 @@ INSTANTIATE_TEST_SUITE_P(KeysLong, RandomPlay,
                          KvTestRandomPlayRunName);
 INSTANTIATE_TEST_SUITE_P(TesterLong, RandomPlay,
                          ::testing::ValuesIn(KvTestRandomPlayRuns(ERandomPlayer::Tester, gc_SEEDS, gc_dSECONDS)),
+                         KvTestRandomPlayRunName);
+INSTANTIATE_TEST_SUITE_P(InPlayTesterLong, RandomPlay,
+                         ::testing::ValuesIn(KvTestRandomPlayRuns(ERandomPlayer::InPlayTester, gc_SEEDS, gc_dSECONDS)),
+                         KvTestRandomPlayRunName);
+INSTANTIATE_TEST_SUITE_P(PadTesterLong, RandomPlay,
+                         ::testing::ValuesIn(KvTestRandomPlayRuns(ERandomPlayer::PadTester, gc_SEEDS, gc_dSECONDS)),
                          KvTestRandomPlayRunName);
 
 }  // namespace
