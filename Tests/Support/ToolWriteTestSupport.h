@@ -2,7 +2,7 @@
 // the words the file door says each with, what is put in the place of an output to be replaced, the least image an
 // image tool takes, a folder's listing to see that nothing was left behind, and a tool run whose files may not grow
 // past a size (a full disk without mounting one: SIGXFSZ is ignored, so a write past the limit fails with EFBIG), as a
-// user that file modes bind if asked. Header only.
+// user that file modes bind if asked; and tool runs started side by side, that a test holds and lets go. Header only.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,4 +126,67 @@ inline SKvToolRun KvTestRunToolWithFileLimit(const std::string& commandLine, rli
   }
   result.iExit = pid > 0 && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
   return result;
+}
+
+// A tool started and not yet waited for: its process (the line runs under "exec": the tool's own), the read end of
+// what it prints (standard output and error), what it printed so far, and its exit status once it ended (-1 unless
+// it exited).
+struct SKvToolProcess {
+  pid_t pid = -1;
+  int iOutput = -1;
+  std::string out;
+  int iExit = -1;
+  bool bEnded = false;
+};
+
+// Starts a shell command line. The child makes only async-signal-safe calls up to exec.
+inline SKvToolProcess KvTestStartTool(const std::string& commandLine) {
+  SKvToolProcess tool;
+  int aiPipe[2];
+  if (pipe2(aiPipe, O_CLOEXEC) != 0) return tool;
+  const std::string line = "exec " + commandLine + " 2>&1";
+  tool.pid = fork();
+  if (tool.pid == 0) {
+    if (dup2(aiPipe[1], STDOUT_FILENO) >= 0) execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(aiPipe[1]);
+  tool.iOutput = aiPipe[0];
+  return tool;
+}
+
+// Reads what the tool prints until it printed text (true) or closed its output (false; all of it for text "").
+inline bool KvTestReadToolUntil(SKvToolProcess* pTool, const std::string& text) {
+  char buffer[4096];
+  while (text.empty() || pTool->out.find(text) == std::string::npos) {
+    const ssize_t n = read(pTool->iOutput, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    pTool->out.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Waits until the tool stops itself (SIGSTOP: true) or ends (false), or, bUntilEnd, ends.
+inline bool KvTestToolStops(SKvToolProcess* pTool, bool bUntilEnd = false) {
+  int iStatus = 0;
+  while (!pTool->bEnded) {
+    if (waitpid(pTool->pid, &iStatus, bUntilEnd ? 0 : WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (WIFSTOPPED(iStatus)) return true;
+    pTool->bEnded = true;
+    pTool->iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+  }
+  return false;
+}
+
+// Continues the tool when asked, reads the rest of what it prints and waits for its end.
+inline SKvToolRun KvTestFinishTool(SKvToolProcess* pTool, bool bContinue = false) {
+  if (bContinue) kill(pTool->pid, SIGCONT);
+  KvTestReadToolUntil(pTool, "");
+  close(pTool->iOutput);
+  KvTestToolStops(pTool, true);
+  return SKvToolRun{pTool->iExit, pTool->out};
 }

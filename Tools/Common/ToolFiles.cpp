@@ -29,35 +29,34 @@ void removeMade(const std::string& path) {
   errno = iSaved;
 }
 
-// One step of a write done: the run ends here by SIGKILL when GRINDLOW_TOOL_FAULTS asks to stop at it.
-void stepDone() {
-  static const long s_lStopAt = [] {
-    std::vector<std::optional<std::uint32_t>> numbers;
-    const bool bStop = PlatformFindFault(PlatformEnvironmentFaults("GRINDLOW_TOOL_FAULTS", {{"stop", 1, true}}),
-                                         "stop", &numbers);
-    return bStop && !numbers.empty() && numbers[0] ? static_cast<long>(*numbers[0]) : 0L;
+// The steps GRINDLOW_TOOL_FAULTS names (0: none): the run ends or holds right after one, or one fails with no room
+// or an input/output error.
+struct SStepFaults {
+  long lStop = 0;
+  long lHold = 0;
+  long lNoSpace = 0;
+  long lIoError = 0;
+};
+
+const SStepFaults& stepFaults() {
+  static const SStepFaults s_faults = [] {
+    const std::vector<SPlatformFault> faults = PlatformEnvironmentFaults(
+        "GRINDLOW_TOOL_FAULTS", {{"stop", 1, true}, {"hold", 1, true}, {"enospc", 1, true}, {"eio", 1, true}});
+    const auto stepOf = [&faults](const char* pName) {
+      std::vector<std::optional<std::uint32_t>> numbers;
+      return PlatformFindFault(faults, pName, &numbers) && !numbers.empty() && numbers[0]
+                 ? static_cast<long>(*numbers[0])
+                 : 0L;
+    };
+    return SStepFaults{stepOf("stop"), stepOf("hold"), stepOf("enospc"), stepOf("eio")};
   }();
-  static long s_lSteps = 0;
-  if (s_lStopAt > 0 && ++s_lSteps == s_lStopAt) ::raise(SIGKILL);
+  return s_faults;
 }
 
-// The folder a path lies in, and its name there.
-std::string folderOf(const std::string& path) {
-  const size_t uiSlash = path.find_last_of('/');
-  return uiSlash == std::string::npos ? "." : uiSlash == 0 ? "/" : path.substr(0, uiSlash);
-}
+// The name of a path in its folder.
 std::string nameOf(const std::string& path) {
   const size_t uiSlash = path.find_last_of('/');
   return uiSlash == std::string::npos ? path : path.substr(uiSlash + 1);
-}
-
-// Flushes a folder's entries to disk, so that the renames done in it outlast a power cut in their order. Best
-// effort: what the renames show is in place whatever the flush answers (some file systems cannot flush a folder).
-void flushFolder(const std::string& path) {
-  const int iFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (iFd < 0) return;
-  ::fsync(iFd);
-  ::close(iFd);
 }
 
 // Whether name is a new file that a write of target made: "." + target's name + ".<digits>-<digits>.new"; its
@@ -82,7 +81,7 @@ bool isNewFileOf(const std::string& name, const std::string& targetName, long* p
 
 // Removes the new files that stopped runs left beside target: regular files of its pattern whose process is gone.
 void removeLeftovers(const std::string& target) {
-  const std::string folder = folderOf(target);
+  const std::string folder = ToolFolderOf(target);
   const std::string targetName = nameOf(target);
   DIR* pDir = ::opendir(folder.c_str());
   if (pDir == nullptr) return;
@@ -98,11 +97,47 @@ void removeLeftovers(const std::string& target) {
   ::closedir(pDir);
   for (const std::string& path : gone) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0) stepDone();
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      ToolWriteStep([&path] { return ::unlink(path.c_str()) == 0; });
+    }
   }
 }
 
 }  // namespace
+
+bool ToolWriteStep(const std::function<bool()>& doIt) {
+  static long s_lSteps = 0;
+  const SStepFaults& faults = stepFaults();
+  const long lStep = ++s_lSteps;
+  if (lStep == faults.lNoSpace || lStep == faults.lIoError) {
+    errno = lStep == faults.lNoSpace ? ENOSPC : EIO;
+    return false;
+  }
+  if (!doIt()) return false;
+  if (lStep == faults.lStop) ::raise(SIGKILL);
+  if (lStep == faults.lHold) ::raise(SIGSTOP);
+  return true;
+}
+
+std::string ToolFolderOf(const std::string& path) {
+  const size_t uiSlash = path.find_last_of('/');
+  return uiSlash == std::string::npos ? "." : uiSlash == 0 ? "/" : path.substr(0, uiSlash);
+}
+
+bool ToolFlushFolder(const std::string& folder, std::string* pWhy) {
+  const bool bFlushed = ToolWriteStep([&folder] {
+    const int iFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFd < 0) return false;
+    // A file system that cannot flush a folder says so (EINVAL): what its renames show is all there is.
+    const bool bDone = ::fsync(iFd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int iErrno = errno;
+    ::close(iFd);
+    errno = iErrno;
+    return bDone;
+  });
+  if (!bFlushed) *pWhy = "cannot flush the folder: " + systemText(errno);
+  return bFlushed;
+}
 
 bool ToolReadFile(const std::string& path, std::string* pBytes, std::string* pWhy, size_t uiMaxBytes) {
   SPlatformFileProblem problem;
@@ -147,9 +182,12 @@ int ToolCreateNewFile(const std::string& target, std::string* pNewPath, std::str
   for (int iTry = 0; iTry < 100; ++iTry) {
     const std::string candidate = ToolNameBeside(target);
     int iFd = -1;
-    do {
-      iFd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (iFd < 0 && errno == EINTR);
+    ToolWriteStep([&] {
+      do {
+        iFd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      } while (iFd < 0 && errno == EINTR);
+      return iFd >= 0;
+    });
     if (iFd >= 0 && bReplacing && ::fchmod(iFd, old.st_mode & 07777) != 0) {
       *pWhy = "cannot give the new file the old one's permissions: " + systemText(errno);
       ::close(iFd);
@@ -157,7 +195,6 @@ int ToolCreateNewFile(const std::string& target, std::string* pNewPath, std::str
       return -1;
     }
     if (iFd >= 0) {
-      stepDone();
       *pNewPath = candidate;
       return iFd;
     }
@@ -172,23 +209,27 @@ int ToolCreateNewFile(const std::string& target, std::string* pNewPath, std::str
 
 bool ToolWriteAll(int iFd, const void* pData, size_t uiSize, std::string* pWhy) {
   const char* pBytes = static_cast<const char*>(pData);
-  size_t uiDone = 0;
-  while (uiDone < uiSize) {
-    const ssize_t iWritten = ::write(iFd, pBytes + uiDone, uiSize - uiDone);
-    if (iWritten < 0 && errno == EINTR) continue;
-    if (iWritten <= 0) {
-      // A write that takes nothing and says nothing is a full disk.
-      *pWhy = "cannot write the file: " + systemText(iWritten < 0 ? errno : ENOSPC);
-      return false;
+  const bool bWritten = ToolWriteStep([&] {
+    size_t uiDone = 0;
+    while (uiDone < uiSize) {
+      const ssize_t iWritten = ::write(iFd, pBytes + uiDone, uiSize - uiDone);
+      if (iWritten < 0 && errno == EINTR) continue;
+      if (iWritten <= 0) {
+        // A write that takes nothing and says nothing is a full disk.
+        if (iWritten == 0) errno = ENOSPC;
+        return false;
+      }
+      uiDone += static_cast<size_t>(iWritten);
     }
-    uiDone += static_cast<size_t>(iWritten);
-  }
-  return true;
+    return true;
+  });
+  if (!bWritten) *pWhy = "cannot write the file: " + systemText(errno);
+  return bWritten;
 }
 
 bool ToolFinishNewFile(int iFd, const std::string& newPath, bool bWritten, std::string* pWhy) {
   bool bGood = bWritten;
-  if (bGood && ::fsync(iFd) != 0) {
+  if (bGood && !ToolWriteStep([iFd] { return ::fsync(iFd) == 0; })) {
     *pWhy = "cannot write the file: " + systemText(errno);
     bGood = false;
   }
@@ -206,103 +247,14 @@ bool ToolMakeNewFile(const std::string& target, const void* pData, size_t uiSize
   const int iFd = ToolCreateNewFile(target, pNewPath, pWhy);
   if (iFd < 0) return false;
   const bool bWritten = ToolWriteAll(iFd, pData, uiSize, pWhy);
-  if (!ToolFinishNewFile(iFd, *pNewPath, bWritten, pWhy)) return false;
-  stepDone();
-  return true;
+  return ToolFinishNewFile(iFd, *pNewPath, bWritten, pWhy);
 }
 
 bool ToolPutInPlace(const std::string& newPath, const std::string& target, std::string* pWhy) {
-  if (::rename(newPath.c_str(), target.c_str()) == 0) {
-    stepDone();
-    return true;
-  }
+  if (ToolWriteStep([&] { return ::rename(newPath.c_str(), target.c_str()) == 0; })) return true;
   *pWhy = "cannot be replaced: " + systemText(errno);
   removeMade(newPath);
   return false;
-}
-
-bool ToolPutPairInPlace(const std::string& firstNew, const std::string& firstTarget, const std::string& secondNew,
-                        const std::string& secondTarget, std::string* pFailed, std::string* pWhy) {
-  // The targets' old files, kept by second names while the pair is swapped: the first one's as a hard link (the
-  // first target stays in place meanwhile), the second one's moved out of the way.
-  std::string firstKept;
-  std::string secondKept;
-  const auto fail = [&](const std::string& failed, const std::string& why) {
-    *pFailed = failed;
-    *pWhy = why;
-    removeMade(firstNew);
-    removeMade(secondNew);
-    if (!firstKept.empty()) removeMade(firstKept);
-    return false;
-  };
-  const auto keep = [](const std::string& target, bool bMove, std::string* pKept, std::string* pWhy) {
-    for (int iTry = 0; iTry < 100; ++iTry) {
-      const std::string name = ToolNameBeside(target);
-      // A rename would replace what has that name meanwhile: a link to it is made first, and the target removed.
-      if (::link(target.c_str(), name.c_str()) == 0) {
-        *pKept = name;
-        stepDone();
-        if (bMove && ::unlink(target.c_str()) != 0) {
-          *pWhy = "cannot take the old file out of the way: " + systemText(errno);
-          removeMade(name);
-          pKept->clear();
-          return false;
-        }
-        if (bMove) stepDone();
-        return true;
-      }
-      if (errno != EEXIST) {
-        *pWhy = "cannot keep the old file while the new one goes in: " + systemText(errno);
-        return false;
-      }
-    }
-    *pWhy = "cannot keep the old file while the new one goes in: every name tried was taken";
-    return false;
-  };
-  std::string why;
-  struct stat info {};
-  if (why = ToolWhyNotReplaceable(secondTarget); !why.empty()) return fail(secondTarget, why);
-  const bool bFirstThere = ::lstat(firstTarget.c_str(), &info) == 0;
-  if (bFirstThere && !keep(firstTarget, false, &firstKept, &why)) return fail(firstTarget, why);
-  const bool bSecondThere = ::lstat(secondTarget.c_str(), &info) == 0;
-  if (bSecondThere && !keep(secondTarget, true, &secondKept, &why)) return fail(secondTarget, why);
-  flushFolder(secondTarget);
-  // From here to the second rename, the second target is not there: the pair is not read. A failed step puts the
-  // old files back (bFirstIn: the first new file is in); one that cannot be put back stays by its kept name.
-  const auto putBack = [&](bool bFirstIn, std::string* pWhy) {
-    if (bFirstIn) {
-      const bool bBack = firstKept.empty() ? ::unlink(firstTarget.c_str()) == 0
-                                           : ::rename(firstKept.c_str(), firstTarget.c_str()) == 0;
-      if (!bBack) {
-        *pWhy += "; and " + firstTarget + " cannot be put back: " + systemText(errno) +
-                 (firstKept.empty() ? "" : " (the old file is " + firstKept + ")");
-      }
-      firstKept.clear();
-    }
-    if (!secondKept.empty() && ::rename(secondKept.c_str(), secondTarget.c_str()) != 0) {
-      *pWhy += "; and " + secondTarget + " cannot be put back: " + systemText(errno) + " (the old file is " +
-               secondKept + ")";
-    }
-    flushFolder(secondTarget);
-  };
-  if (::rename(firstNew.c_str(), firstTarget.c_str()) != 0) {
-    why = "cannot be replaced: " + systemText(errno);
-    putBack(false, &why);
-    return fail(firstTarget, why);
-  }
-  stepDone();
-  flushFolder(firstTarget);
-  if (::rename(secondNew.c_str(), secondTarget.c_str()) != 0) {
-    why = "cannot be replaced: " + systemText(errno);
-    putBack(true, &why);
-    return fail(secondTarget, why);
-  }
-  stepDone();
-  flushFolder(secondTarget);
-  for (const std::string* pKept : {&firstKept, &secondKept}) {
-    if (!pKept->empty() && ::unlink(pKept->c_str()) == 0) stepDone();
-  }
-  return true;
 }
 
 bool ToolWriteFile(const std::string& path, const void* pData, size_t uiSize, std::string* pWhy) {

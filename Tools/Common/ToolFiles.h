@@ -8,15 +8,18 @@
 // on); every write, the flush to disk and the close are checked; only then is it renamed over the target. A target
 // that is there must be a regular file (not a link to one): anything else is left as it is and the write refused.
 // After a failure the target is as it was and the new file is gone. Reasons read after the file's name
-// ("cannot write the file: No space left on device", "cannot be replaced: it is a pipe").
+// ("cannot write the file: No space left on device", "cannot be replaced: it is a pipe"). Outputs that are read
+// together are replaced as one set: ClToolFileSet.h.
 //
 // A new file takes the permissions of the file it replaces (a new target gets 0666 less the umask). A run that was
 // stopped (killed, a power cut) may leave its new files beside a target, named ".<target's name>.<process>-<number>
 // .new": the next write of the same target removes those that are regular files of processes no longer running.
 //
-// The environment switch GRINDLOW_TOOL_FAULTS="stop=N" ends the tool with SIGKILL right after the Nth step of its
-// writes (a new file made, written, renamed, linked or removed), counted from 1 over the whole run: what a run
-// stopped at any moment leaves behind can be seen step by step.
+// The environment switch GRINDLOW_TOOL_FAULTS names steps of a tool's writes (a new file made, written or flushed, a
+// rename, a link, a removal, a folder flushed), counted from 1 over the whole run as they are tried, so that what a
+// run leaves at any moment can be seen step by step: "stop=N" ends the tool with SIGKILL right after the Nth step,
+// "hold=N" stops it (SIGSTOP) right after it until it is continued, "enospc=N" and "eio=N" make the Nth step fail
+// with no room on the device or an input/output error instead of being done.
 //
 // Main thread of a tool; nothing is shared.
 #pragma once
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,51 +67,62 @@ bool ToolMakeNewFile(const std::string& target, const void* pData, size_t uiSize
 // Renames a finished new file over target. False with why, the new file removed and target as it was.
 bool ToolPutInPlace(const std::string& newPath, const std::string& target, std::string* pWhy);
 
-// Puts two finished new files over their targets, both or neither, for a pair that is read only when the second
-// target is there (an archive's table of contents beside its data file), so that no moment shows a second target
-// beside a first of another version: the second target's old file is taken out of the way first, then the first and
-// the second new files go in, and the folder is flushed after each step. A run stopped between the steps leaves the
-// old pair, the new pair, or the first target without the second. The old files are kept by second names until both
-// new files are in, and put back when a step fails. False with the target that could not be replaced in *pFailed, why
-// in *pWhy, both new files removed and both targets as they were.
-bool ToolPutPairInPlace(const std::string& firstNew, const std::string& firstTarget, const std::string& secondNew,
-                        const std::string& secondTarget, std::string* pFailed, std::string* pWhy);
+// One step of a write, done by doIt (true when its system call succeeded, errno saying why not otherwise) unless
+// GRINDLOW_TOOL_FAULTS makes it fail; the run then ends or holds after it when the switch asks. False with errno set.
+bool ToolWriteStep(const std::function<bool()>& doIt);
+
+// The folder a path lies in ("." for a bare name).
+std::string ToolFolderOf(const std::string& path);
+
+// Flushes a folder's entries to disk (one step), so that the renames done in it outlast a power cut in their order;
+// a file system that cannot flush a folder at all is taken as flushed. False with why ("cannot flush the folder:
+// Input/output error").
+bool ToolFlushFolder(const std::string& folder, std::string* pWhy);
 
 // Writes the bytes to path whole or not at all. False with why (when given) as it reads after path.
 bool ToolWriteFile(const std::string& path, const void* pData, size_t uiSize, std::string* pWhy = nullptr);
 
-// Writes bytes that check (const std::vector<unsigned char>&, std::string* pProblem) -> bool accepts: the new file
-// is read back and checked again before it replaces the target, so what is on disk is what the engine will load.
-// False with "<path>: error: <problem>"; a refused file is not left behind and the old target stays.
+// Makes the new file of path beside it with bytes that check (const std::vector<unsigned char>&, std::string*
+// pProblem) -> bool accepts: the new file is read back and checked again, so what goes in is what the engine will
+// load. Its name in *pNewPath; false with "<path>: error: <problem>", a refused file not left behind.
 template <typename Check>
-bool ToolWriteChecked(const std::string& path, const std::vector<unsigned char>& bytes, Check check,
-                      std::string* pProblem) {
+bool ToolMakeCheckedNewFile(const std::string& path, const std::vector<unsigned char>& bytes, Check check,
+                            std::string* pNewPath, std::string* pProblem) {
   std::string problem;
   if (!check(bytes, &problem)) {
     *pProblem = path + ": the engine would refuse what was built, so nothing is written: " + problem;
     return false;
   }
-  std::string newPath;
   std::string why = ToolWhyNotReplaceable(path);
-  if (!why.empty() || !ToolMakeNewFile(path, bytes.data(), bytes.size(), &newPath, &why)) {
+  if (!why.empty() || !ToolMakeNewFile(path, bytes.data(), bytes.size(), pNewPath, &why)) {
     *pProblem = path + ": error: " + why;
     return false;
   }
   std::string written;
-  const bool bSame = ToolReadFile(newPath, &written, &why) && written.size() == bytes.size() &&
+  const bool bSame = ToolReadFile(*pNewPath, &written, &why) && written.size() == bytes.size() &&
                      std::equal(bytes.begin(), bytes.end(), written.begin(),
                                 [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
   if (!bSame) {
-    std::remove(newPath.c_str());
+    std::remove(pNewPath->c_str());
     *pProblem = path + ": error: what was written does not read back" + (why.empty() ? "" : " (it " + why + ")");
     return false;
   }
   if (!check(std::vector<unsigned char>(written.begin(), written.end()), &problem)) {
-    std::remove(newPath.c_str());
+    std::remove(pNewPath->c_str());
     *pProblem = path + ": the engine refuses what was written: " + problem;
     return false;
   }
-  if (!ToolPutInPlace(newPath, path, &why)) {
+  return true;
+}
+
+// Writes bytes that check accepts (ToolMakeCheckedNewFile) whole or not at all. False with "<path>: error:
+// <problem>"; a refused file is not left behind and the old target stays.
+template <typename Check>
+bool ToolWriteChecked(const std::string& path, const std::vector<unsigned char>& bytes, Check check,
+                      std::string* pProblem) {
+  std::string newPath;
+  if (!ToolMakeCheckedNewFile(path, bytes, check, &newPath, pProblem)) return false;
+  if (std::string why; !ToolPutInPlace(newPath, path, &why)) {
     *pProblem = path + ": error: " + why;
     return false;
   }

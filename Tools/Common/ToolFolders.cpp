@@ -102,6 +102,19 @@ bool ToolListFolder(const std::string& folder, bool bBelow, std::vector<SToolFol
   return listFolder(folder, "", bBelow, pFiles, pError);
 }
 
+std::string ToolWhyNotTaken(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return describeStatError(errno);
+  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? "is a symlink to nothing" : describeStatError(errno);
+  }
+  SPlatformFileProblem problem;
+  const int iFd = PlatformOpenRegularFile(path.c_str(), &problem);
+  if (iFd < 0) return PlatformDescribeFileProblem(problem);
+  ::close(iFd);
+  return "";
+}
+
 bool ToolMakeFolder(const std::string& dir, std::string* pError, std::vector<std::string>* pMade) {
   std::string target = dir;
   while (target.size() > 1 && target.back() == '/') target.pop_back();

@@ -12,6 +12,9 @@
 // command expects of the packed result, so both agree on a folder whatever else lies in it. A folder of the walk that
 // cannot be listed fails it: files of it would be missing without a word.
 //
+// A file that a tool's input names in a folder of sources (ToolWhyNotTaken) is taken by the same rule: a regular file
+// or a symlink to one, which must also open for reading; anything else is a failure that says what it is.
+//
 // Making an output folder (ToolMakeFolder): the folder and its missing parents are made; something that is not a
 // folder where one is needed is named with what it is ("out: error: cannot make the folder: it is a pipe", or
 // "<part> is a pipe" for a part of the way); a folder that cannot be made gives the system's reason ("Read-only file
@@ -35,6 +38,11 @@ struct SToolFolderFile {
 // below it, cannot be listed (it is not a folder, it cannot be read).
 bool ToolListFolder(const std::string& folder, bool bBelow, std::vector<SToolFolderFile>* pFiles,
                     std::string* pError);
+
+// Why the file at path cannot be taken by the rule above, as it reads after "it " ("is a pipe", "is a symlink loop",
+// "is a symlink to nothing", "cannot be opened: Permission denied"; "does not exist" when nothing is there), or ""
+// when it is a regular file, or a symlink to one, that opens for reading.
+std::string ToolWhyNotTaken(const std::string& path);
 
 // Makes the folder dir and its missing parents. False with "<dir>: error: cannot make the folder: <why>". The
 // folders made, outermost first, are appended to pMade when given (also when a deeper one then fails).

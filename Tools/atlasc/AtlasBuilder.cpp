@@ -17,9 +17,10 @@
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Graphics/ClAtlasMgr.h"
 #include "Platform/D3D9/D3DXImageCheck.h"
-#include "Tools/Common/ToolText.h"
+#include "Tools/Common/ClToolFileSet.h"
 #include "Tools/Common/ToolFiles.h"
 #include "Tools/Common/ToolFolders.h"
+#include "Tools/Common/ToolText.h"
 
 namespace fs = std::filesystem;
 
@@ -373,7 +374,8 @@ bool AtlasReadImage(const std::string& path, SAtlasImage* pImage, std::string* p
   return true;
 }
 
-bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::string* pError) {
+bool AtlasEncodeImage(const std::string& path, const SAtlasImage& image, std::vector<uint8_t>* pEncoded,
+                      std::string* pError) {
   std::vector<uint8_t> rgba(image.texels.size() * 4);
   for (size_t i = 0; i < image.texels.size(); ++i) {
     const uint32_t t = image.texels[i];
@@ -382,10 +384,7 @@ bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::str
     rgba[i * 4 + 2] = static_cast<uint8_t>(t);
     rgba[i * 4 + 3] = static_cast<uint8_t>(t >> 24);
   }
-  const std::string folder = fs::path(path).parent_path().string();
-  if (!folder.empty() && !ToolMakeFolder(folder, pError)) return false;
-  // Encoded in memory, then written as every tool output is.
-  std::vector<uint8_t> encoded;
+  pEncoded->clear();
   const auto append = [](void* pContext, void* pData, int iSize) {
     auto* pBytes = static_cast<std::vector<uint8_t>*>(pContext);
     pBytes->insert(pBytes->end(), static_cast<uint8_t*>(pData), static_cast<uint8_t*>(pData) + iSize);
@@ -393,11 +392,11 @@ bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::str
   const std::string extension = lowerExtension(path);
   int iOk = 0;
   if (extension == ".png") {
-    iOk = stbi_write_png_to_func(append, &encoded, image.iWidth, image.iHeight, 4, rgba.data(), image.iWidth * 4);
+    iOk = stbi_write_png_to_func(append, pEncoded, image.iWidth, image.iHeight, 4, rgba.data(), image.iWidth * 4);
   } else if (extension == ".bmp") {
-    iOk = stbi_write_bmp_to_func(append, &encoded, image.iWidth, image.iHeight, 4, rgba.data());
+    iOk = stbi_write_bmp_to_func(append, pEncoded, image.iWidth, image.iHeight, 4, rgba.data());
   } else if (extension == ".tga") {
-    iOk = stbi_write_tga_to_func(append, &encoded, image.iWidth, image.iHeight, 4, rgba.data());
+    iOk = stbi_write_tga_to_func(append, pEncoded, image.iWidth, image.iHeight, 4, rgba.data());
   } else {
     *pError = path + ": error: the extension is not .png, .bmp or .tga";
     return false;
@@ -406,6 +405,15 @@ bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::str
     *pError = path + ": error: cannot encode the image";
     return false;
   }
+  return true;
+}
+
+bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::string* pError) {
+  const std::string folder = fs::path(path).parent_path().string();
+  if (!folder.empty() && !ToolMakeFolder(folder, pError)) return false;
+  // Encoded in memory, then written as every tool output is.
+  std::vector<uint8_t> encoded;
+  if (!AtlasEncodeImage(path, image, &encoded, pError)) return false;
   if (std::string why; !ToolWriteFile(path, encoded.data(), encoded.size(), &why)) {
     *pError = path + ": error: " + why;
     return false;
@@ -569,25 +577,26 @@ bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const
     return false;
   }
   if (!ToolMakeFolder(outDir, pError)) return false;
+  const std::vector<uint8_t> table = AtlasWriteTable(packed, baseName);
+  const std::string tablePath = outDir + "/" + baseName + ".atf";
+  std::vector<std::string> names;
+  for (const SAtlasImage& image : images) names.push_back(image.name);
+  // The pages and the table go in as one set, the table last: a page is never beside another version's table.
+  ClToolFileSet files;
   pWritten->clear();
   for (const SAtlasImage& page : packed.pages) {
     const std::string path = outDir + "/" + page.name + ".png";
-    if (!AtlasWriteImage(path, page, pError)) return false;
+    std::vector<uint8_t> encoded;
+    if (!AtlasEncodeImage(path, page, &encoded, pError) || !files.add(path, encoded.data(), encoded.size(), pError)) {
+      return false;
+    }
     pWritten->push_back(path);
   }
-  const std::vector<uint8_t> table = AtlasWriteTable(packed, baseName);
-  std::vector<std::string> names;
-  for (const SAtlasImage& image : images) names.push_back(image.name);
-  std::string text;
-  if (!AtlasList(table, names, &text, pError)) {
-    *pError = outDir + "/" + baseName + ".atf: error: the engine refuses the table it was given: " + *pError;
-    return false;
-  }
-  const std::string tablePath = outDir + "/" + baseName + ".atf";
-  if (std::string why; !ToolWriteFile(tablePath, table.data(), table.size(), &why)) {
-    *pError = tablePath + ": error: " + why;
-    return false;
-  }
+  const auto loads = [&names](const std::vector<unsigned char>& bytes, std::string* pProblem) {
+    std::string text;
+    return AtlasList(bytes, names, &text, pProblem);
+  };
+  if (!files.addChecked(tablePath, table, loads, pError) || !files.putInPlace(tablePath, pError)) return false;
   pWritten->push_back(tablePath);
   return true;
 }

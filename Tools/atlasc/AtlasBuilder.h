@@ -64,6 +64,9 @@ struct SAtlasPacked {
 
 // Decodes a BMP, PNG or TGA file; false with the reason.
 bool AtlasReadImage(const std::string& path, SAtlasImage* pImage, std::string* pError);
+// Encodes an image as PNG, BMP or TGA by the path's extension; false with the reason.
+bool AtlasEncodeImage(const std::string& path, const SAtlasImage& image, std::vector<uint8_t>* pEncoded,
+                      std::string* pError);
 // Writes an image as PNG, BMP or TGA by the path's extension; false with the reason.
 bool AtlasWriteImage(const std::string& path, const SAtlasImage& image, std::string* pError);
 // The paths of the images of a folder (its .png, .bmp and .tga files, not its subfolders), sorted by name, as
@@ -78,8 +81,10 @@ bool AtlasPack(const std::vector<SAtlasImage>& images, const std::string& baseNa
                SAtlasPacked* pPacked, std::string* pError);
 // The .atf file image of a packing.
 std::vector<uint8_t> AtlasWriteTable(const SAtlasPacked& packed, const std::string& baseName);
-// Packs a folder into <outDir>/<base>_<i>.png and <outDir>/<base>.atf, and checks the table with the engine's
-// loader; the written files' paths in order (pages, then the table).
+// Packs a folder into <outDir>/<base>_<i>.png and <outDir>/<base>.atf, the table checked with the engine's loader,
+// and puts them in as one set whose key is the table (Tools/Common/ClToolFileSet.h): a failure or a stop leaves the
+// old atlas, the new one, or pages without a table, which the engine and "atlasc check" refuse. The written files'
+// paths in order (pages, then the table).
 bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const std::string& baseName,
                      const SAtlasPackOptions& options, std::vector<std::string>* pWritten, std::string* pError);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "Tools/Common/ClToolFileSet.h"
 #include "Tools/Common/ToolFiles.h"
 #include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolJson.h"
@@ -206,6 +207,9 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
                                     (fs::path(outDir) / "ImagesFonts").string()}) {
     if (!ToolMakeFolder(folder, pError, &made)) return false;
   }
+  // The family goes in as one set whose key is its family file: a font or a glyph page never lies beside another
+  // version's family file. Its new files go before the folders made for them.
+  ClToolFileSet files;
 
   SFontFamilyDesc family;
   family.name = request.familyName;
@@ -238,7 +242,11 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
       for (const SAtlasImage& page : packed.pages) {
         const std::string archivePath = "ImagesFonts/" + page.name + ".png";
         const std::string file = (fs::path(outDir) / archivePath).string();
-        if (!AtlasWriteImage(file, page, pError)) return false;
+        std::vector<uint8_t> encoded;
+        if (!AtlasEncodeImage(file, page, &encoded, pError) ||
+            !files.add(file, encoded.data(), encoded.size(), pError)) {
+          return false;
+        }
         appendLine(pManifestLines, archivePath, file);
         font.textures.push_back(page.name);
       }
@@ -258,7 +266,7 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
       const std::string archivePath = "Fonts/" + fontName + ".kcf";
       const std::string file = (fs::path(outDir) / archivePath).string();
       const std::vector<uint8_t> bytes = FontWriteFont(font);
-      if (!ToolWriteChecked(file, bytes,
+      if (!files.addChecked(file, bytes,
                             [&](const std::vector<unsigned char>& written, std::string* pProblem) {
                               return FontCheckFont(written, file, pProblem);
                             },
@@ -272,11 +280,12 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
   }
   const std::string archivePath = "Fonts/" + request.familyName + ".kff";
   const std::string file = (fs::path(outDir) / archivePath).string();
-  if (!ToolWriteChecked(file, FontWriteFamily(family),
+  if (!files.addChecked(file, FontWriteFamily(family),
                         [&](const std::vector<unsigned char>& written, std::string* pProblem) {
                           return FontCheckFamily(written, file, pProblem);
                         },
-                        pError)) {
+                        pError) ||
+      !files.putInPlace(file, pError)) {
     return false;
   }
   appendLine(pManifestLines, archivePath, file);

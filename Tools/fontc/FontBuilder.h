@@ -35,8 +35,11 @@ struct SFontBuildRequest {
   int iMaxPageSize = 4096;
 };
 
-// Builds a family into <outDir>/Fonts/ and <outDir>/ImagesFonts/, checking every file with the engine's loader;
-// the archive lines ("file <path> <file> plain") of what was written are appended to pManifestLines.
+// Builds a family into <outDir>/Fonts/ and <outDir>/ImagesFonts/, checking every file with the engine's loader, and
+// puts its files in as one set whose key is the family file (Tools/Common/ClToolFileSet.h): a failure or a stop
+// leaves the old family, the new one, or fonts and pages without a family file, which the game does not load and
+// "fontc dump" refuses. The archive lines ("file <path> <file> plain") of what was written are appended to
+// pManifestLines.
 bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir, std::string* pManifestLines,
                      std::string* pError);
 

@@ -14,6 +14,7 @@
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Files/ClCrypto.h"
 #include "Corvane/Files/ClMagFileIO.h"
+#include "Tools/Common/ClToolFileSet.h"
 #include "Tools/Common/ToolFiles.h"
 #include "Tools/Common/ToolFolders.h"
 #include "Tools/Common/ToolText.h"
@@ -321,36 +322,13 @@ bool MagWriteArchiveFiles(const std::string& outDir, const std::string& archiveN
   if (!ToolMakeFolder(outDir, pError)) {
     return false;
   }
-  // Nothing is touched until both new files are whole: a failure leaves the old pair as it was, and loadable.
+  // Nothing is touched until both new files are whole; the table goes in last, once its data file is in (between
+  // the two the archive has no table and is refused, never read as one version's table over the other's data).
   const std::string dataPath = MagDataFileName(outDir, archiveName);
   const std::string tocPath = MagTOCFileName(outDir, archiveName);
-  std::string why;
-  for (const std::string* pPath : {&dataPath, &tocPath}) {
-    why = ToolWhyNotReplaceable(*pPath);
-    if (!why.empty()) {
-      *pError = *pPath + ": error: " + why;
-      return false;
-    }
-  }
-  std::string newData;
-  std::string newTOC;
-  if (!ToolMakeNewFile(dataPath, data.data(), data.size(), &newData, &why)) {
-    *pError = dataPath + ": error: " + why;
-    return false;
-  }
-  if (!ToolMakeNewFile(tocPath, toc.data(), toc.size(), &newTOC, &why)) {
-    std::remove(newData.c_str());
-    *pError = tocPath + ": error: " + why;
-    return false;
-  }
-  // The table goes in last, once its data file is in: between the two the archive has no table and is refused, never
-  // read as one version's table over the other's data.
-  std::string failed;
-  if (!ToolPutPairInPlace(newData, dataPath, newTOC, tocPath, &failed, &why)) {
-    *pError = failed + ": error: " + why;
-    return false;
-  }
-  return true;
+  ClToolFileSet files;
+  return files.add(dataPath, data.data(), data.size(), pError) && files.add(tocPath, toc.data(), toc.size(), pError) &&
+         files.putInPlace(tocPath, pError);
 }
 
 bool MagWriteArchive(const std::string& outDir, const std::string& archiveName, const std::string& keyText,

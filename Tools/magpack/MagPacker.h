@@ -78,12 +78,13 @@ bool MagBuildArchive(const std::string& archiveName, const std::string& keyText,
                      const std::vector<SMagPackInput>& inputs, std::vector<SMagPackedEntry>* pPacked,
                      std::vector<u8>* pTOC, std::vector<u8>* pData, std::string* pError);
 
-// Replaces outDir/NAME_win32.mtc and .mdf (creating outDir) with the built pair, both or neither: the new files are
-// written whole beside the old ones, then swapped in, the old table taken out of the way first and the new one put
-// in last, and a failure leaves the old pair byte for byte, with nothing else left in the folder. A run stopped at
-// any moment leaves the old pair, the new pair, or a data file without its table, which the reader refuses naming
-// the archive: never a table beside another version's data. False with "<file>: error: <why>" ("S_win32.mtc: error:
-// cannot write the file: No space left on device").
+// Replaces outDir/NAME_win32.mtc and .mdf (creating outDir) with the built pair as one set whose key is the table
+// (Tools/Common/ClToolFileSet.h): both new files written whole beside the old ones, the old table taken out of the way
+// first and the new one put in last, one pack of the folder at a time. A failure leaves the old pair byte for byte,
+// with nothing else left in the folder, unless it is a flush or a removal after the new table went in (the new pair
+// stays, the folder named). A run stopped at any moment leaves the old pair, the new pair, or a data file without
+// its table, which the reader refuses naming the archive: never a table beside another version's data. False with
+// "<file>: error: <why>" ("S_win32.mtc: error: cannot write the file: No space left on device").
 bool MagWriteArchiveFiles(const std::string& outDir, const std::string& archiveName, const std::vector<u8>& toc,
                           const std::vector<u8>& data, std::string* pError);
 

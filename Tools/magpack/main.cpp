@@ -5,6 +5,8 @@
 //       DIR/NAME_win32.mtc and DIR/NAME_win32.mdf (see MagPacker.h). --depfile writes the inputs as a make rule.
 //       The pair is replaced both or neither: when the new one cannot be written whole, the old one stays as it was;
 //       a pack stopped at any moment leaves the old pair, the new one, or a data file without its table (refused).
+//       Packs onto one folder put their pairs in one at a time: a pack that finds another putting its pair in says
+//       so and waits for it.
 //   magpack list --dir DIR --name NAME [--root DIR] [--manifest FILE]
 //       Loads the archive's table of contents with the engine's reader and prints one line per entry: name
 //       hash, flags (C compressed, E encrypted), final, compressed and encrypted size, data offset, and the path

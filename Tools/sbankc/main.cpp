@@ -1,6 +1,5 @@
 // sbankc: builds sound banks and music-track data from JSON, dumps both as JSON through the engine's checks,
 // and synthesizes sample sounds. What it writes it reads back and checks as the engine would load it.
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,10 +73,18 @@ int build(const SOptions& options) {
   if (!manifest.empty()) {
     std::string lines;
     std::set<std::string> written;
+    // A file the cue list names is taken by the folder rule (Tools/Common/ToolFolders.h): "" when it can be, else
+    // the failure, missing when nothing is there.
+    const auto refusal = [](const std::string& path, const std::string& missing) -> std::string {
+      const std::string why = ToolWhyNotTaken(path);
+      if (why.empty()) return "";
+      return why == "does not exist" ? missing : path + ": error: cannot take the file (it " + why + ")";
+    };
     for (const SSoundBankSourceFile& source : sources) {
       const std::string path = audioDir + "/" + source.file;
-      if (!std::filesystem::exists(path)) {
-        return ClTool::fail(in + ": source [" + source.file + "] is not in " + audioDir);
+      if (const std::string refused = refusal(path, in + ": source [" + source.file + "] is not in " + audioDir);
+          !refused.empty()) {
+        return ClTool::fail(refused);
       }
       if (written.insert(source.file).second) {
         lines += "file " + ToolQuoteWord("Audio/" + source.file) + " " + ToolQuoteWord(path) + " " + source.store + "\n";
@@ -87,9 +94,10 @@ int build(const SOptions& options) {
       }
       const std::string trackFile = source.file.substr(0, source.file.find('.')) + gc_pszTRACK_DATA_EXTENSION;
       const std::string trackPath = audioDir + "/" + trackFile;
-      if (!std::filesystem::exists(trackPath)) {
-        return ClTool::fail(in + ": the track data [" + trackFile + "] of source [" + source.file + "] is not in " +
-                       audioDir);
+      if (const std::string refused = refusal(trackPath, in + ": the track data [" + trackFile + "] of source [" +
+                                                             source.file + "] is not in " + audioDir);
+          !refused.empty()) {
+        return ClTool::fail(refused);
       }
       if (written.insert(trackFile).second) {
         lines += "file " + ToolQuoteWord("Audio/" + trackFile) + " " + ToolQuoteWord(trackPath) + " compress encrypt\n";

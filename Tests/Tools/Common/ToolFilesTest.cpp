@@ -13,6 +13,7 @@
 
 #include "Tests/Support/KvTestSupport.h"
 #include "Tests/Support/ToolWriteTestSupport.h"
+#include "Tools/Common/ClToolFileSet.h"
 #include "Tools/Common/ToolFiles.h"
 
 namespace {
@@ -68,9 +69,9 @@ TEST(ToolWriteFile, AFolderThatTakesNoNewFileKeepsTheOldOutput) {
   EXPECT_EQ(why, "cannot make a file beside it: No such file or directory");
 }
 
-// A pair of files goes in both or neither: when the second cannot be replaced, the first gets its old bytes back
+// A set of two files goes in both or neither: when the key cannot be replaced, the other file gets its old bytes back
 // (or is gone again when it was not there), and nothing else is left.
-TEST(ToolPutPairInPlace, PutsBothInOrLeavesBothAsTheyWere) {
+TEST(ClToolFileSet, PutsBothInOrLeavesBothAsTheyWere) {
   for (const bool bFirstWasThere : {true, false}) {
     SCOPED_TRACE(bFirstWasThere ? "first target there" : "first target new");
     const std::string dir = KvTestTempDir(std::string("tool-pair-") + (bFirstWasThere ? "there" : "new"));
@@ -80,24 +81,23 @@ TEST(ToolPutPairInPlace, PutsBothInOrLeavesBothAsTheyWere) {
     // A folder that holds something cannot be replaced by a rename.
     ASSERT_TRUE(std::filesystem::create_directories(second + "/inside"));
     const std::set<std::string> before = KvTestFolderListing(dir);
-    std::string firstNew;
-    std::string secondNew;
     std::string why;
-    ASSERT_TRUE(ToolMakeNewFile(first, "1234", 4, &firstNew, &why)) << why;
-    ASSERT_TRUE(ToolMakeNewFile(second, "56", 2, &secondNew, &why)) << why;
-    std::string failed;
-    EXPECT_FALSE(ToolPutPairInPlace(firstNew, first, secondNew, second, &failed, &why));
-    EXPECT_EQ(failed, second);
-    EXPECT_EQ(why.rfind("cannot be replaced: ", 0), 0u) << why;
+    {
+      ClToolFileSet files;
+      ASSERT_TRUE(files.add(first, "1234", 4, &why)) << why;
+      EXPECT_FALSE(files.add(second, "56", 2, &why));
+      EXPECT_EQ(why, second + ": error: cannot be replaced: it is a folder");
+    }
     EXPECT_EQ(KvTestFolderListing(dir), before);
     if (bFirstWasThere) {
       EXPECT_EQ(KvTestFileBytes(first), gc_filesOldBytes);
     }
 
     std::filesystem::remove_all(second);
-    ASSERT_TRUE(ToolMakeNewFile(first, "1234", 4, &firstNew, &why)) << why;
-    ASSERT_TRUE(ToolMakeNewFile(second, "56", 2, &secondNew, &why)) << why;
-    EXPECT_TRUE(ToolPutPairInPlace(firstNew, first, secondNew, second, &failed, &why)) << why;
+    ClToolFileSet files;
+    ASSERT_TRUE(files.add(first, "1234", 4, &why)) << why;
+    ASSERT_TRUE(files.add(second, "56", 2, &why)) << why;
+    EXPECT_TRUE(files.putInPlace(second, &why)) << why;
     EXPECT_EQ(KvTestFolderListing(dir), (std::set<std::string>{"A.mdf file 4", "A.mtc file 2"}));
   }
 }

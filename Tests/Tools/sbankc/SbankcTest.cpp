@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "Corvane/ADT/KvStrHash.h"
@@ -13,6 +14,7 @@
 #include "Tests/Support/AudioTestSupport.h"
 #include "Tests/Support/KvTestSupport.h"
 #include "Tests/Support/ToolVerdictTestSupport.h"
+#include "Tests/Support/ToolWriteTestSupport.h"
 #include "Tools/sbankc/SoundBankBuilder.h"
 
 namespace {
@@ -278,6 +280,34 @@ TEST(SbankcTool, DumpsAreValidJsonAndMessagesEscapeControlBytes) {
             1);
   EXPECT_NE(output.find("source [x\\x1B[2J\\x07.wav] is not in"), std::string::npos) << output;
   EXPECT_EQ(output.find('\x1B'), std::string::npos);
+}
+
+// The sources a cue list names are taken from --audio-dir by the tools' folder rule: what is no file there, or a file
+// that cannot be read (none: one that no one may read), fails the build in one line naming it with what it is, and
+// nothing is written, by a user that file modes bind and who may write the outputs.
+TEST(SbankcTool, ASourceThatIsNoReadableFileIsNamedWithWhatItIs) {
+  const std::pair<std::optional<EKvNotAFile>, const char*> aCases[] = {
+      {EKvNotAFile::Fifo, "is a pipe"},         {EKvNotAFile::Socket, "is a socket"},
+      {EKvNotAFile::Folder, "is a folder"},     {EKvNotAFile::SelfLoop, "is a symlink loop"},
+      {std::nullopt, "cannot be opened: Permission denied"}};
+  int iCase = 0;
+  for (const auto& [eKind, pWhy] : aCases) {
+    SCOPED_TRACE(pWhy);
+    const std::string dir = KvTestTempDir("SbankcSource" + std::to_string(iCase++));
+    std::filesystem::create_directories(dir + "/Audio");
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::ofstream(dir + "/cues.json") << R"({"bank": "B", "cues": [{"name": "a", "sources": [{"file": "Tone.wav"}]}]})";
+    const std::string source = dir + "/Audio/Tone.wav";
+    KvTestWriteBytes(source + (eKind ? ".real" : ""), "RIFF");
+    ASSERT_TRUE(eKind ? KvTestMakeNotAFile(*eKind, source) : chmod(source.c_str(), 0) == 0);
+    const SKvToolRun result = KvTestRunToolWithFileLimit(
+        KvTestShellQuote(SBANKC_PATH) + " build --in " + dir + "/cues.json --out " + dir + "/b.iAudioSB --manifest " +
+            dir + "/m.txt --audio-dir " + dir + "/Audio </dev/null",
+        RLIM_INFINITY, true);
+    EXPECT_EQ(result.iExit, 1);
+    EXPECT_EQ(result.out, source + ": error: cannot take the file (it " + pWhy + ")\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/m.txt") || std::filesystem::exists(dir + "/b.iAudioSB"));
+  }
 }
 
 // The command line: options with their values, one file for the dumps, and nothing else.
