@@ -39,7 +39,8 @@
 //     sort by layer, one reservation); calling-thread CPU time on the recording device. Both check every frame's
 //     quads, outside its time, against the layout (places, size, layer order, a layer's images in the order of the
 //     side's first frame) and, at every vertex, that corner of the tile's texture and the pulse's colour on the
-//     side's own clock (all four bytes); "UIFrame.<engine|baseline>.<tick|sort>" in GRINDLOW_BENCH_SKIP leaves a
+//     side's own clock (all four bytes, each within 2 levels; a vertex found by the corner it stands at, so two
+//     vertices of a quad swapped are not seen, nor the signature the quad is drawn with); "UIFrame.<engine|baseline>.<tick|sort>" in GRINDLOW_BENCH_SKIP leaves a
 //     step out, ".everysecond" the tick of every second frame, ".oneupdate" the middle frame's, ".partial" the last
 //     image of every frame, ".repeat" every third frame's tick (the last frame's quads again); ".middle" changes one
 //     quad's colour in the middle frame, ".vertex" one vertex of one quad there (its texture coordinates on the

@@ -42,7 +42,8 @@
 //   dynamic geometry. A plain menu with its own text layout is not written; the ratio says what the UI costs on top
 //   of its output, and no aim is set on it. Calling-thread CPU time, 5,000 frames a repetition. After every frame,
 //   untimed, both sides check that it wrote the menu's quads (rectangles, depths, signatures, and every vertex's
-//   texture coordinates and colour, all four bytes, in drawing order). The menu's logo fades, linearly over 60 of the UI's updates and again from the
+//   texture coordinates and colour, all four bytes, quad by quad in drawing order; a quad's vertices by the corner
+//   each stands at, so two vertices of a quad swapped are not seen). The menu's logo fades, linearly over 60 of the UI's updates and again from the
 //   start every 60 frames, from one colour to another (over three levels a channel an update): each frame's logo
 //   quads must show the colour its updates have brought them to (within one level a channel), so that a frame shows
 //   other quads than the last and one update left out shows; the floor writes each frame's quads with its logo's
