@@ -106,8 +106,8 @@ void systemChooseEquipementTerminate(ClWidget*, WidgetEventProcedureCall*) {
   if (g_TEMPdaiStarPowerAvailable.isInitialized()) g_TEMPdaiStarPowerAvailable.terminate();
 }
 
-void systemChooseEquipementTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget) || !g_TEMPdaiWeaponsAvailable.isInitialized()) {
+void systemChooseEquipementTick(ClWidget*, WidgetEventProcedureCall*) {
+  if (!g_TEMPdaiWeaponsAvailable.isInitialized()) {
     return;
   }
   if (justPressed(E_GAME_ACTION_MENU_LEFT)) {

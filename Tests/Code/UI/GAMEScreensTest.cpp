@@ -32,12 +32,12 @@ class FrontEndScreens : public ::testing::Test, protected CFrontEndUI {
     m_pads.frame(actions, uiPad);
     run(pProcedure);
   }
-  // A press that reaches the procedure of a screen on its way out. The test screens' transitions end at once, so
-  // the screen is put back in that state after the input frame's UI update has finished the switch.
+  // A press in a tick of a screen on its way out. The test screens' transitions end at once, so the screen is put
+  // back in that state after the input frame's UI update has finished the switch.
   void pressWhileGoingOut(const char* pProcedure, const char* pScreen, i32 iAction) {
     m_pads.frame({{iAction, 1.0f}}, 0);
     setSwitchState(W(pScreen), E_SWITCH_STATE_OUT);
-    run(pProcedure, nullptr, W(pScreen));
+    runAsTick(pProcedure, W(pScreen));
   }
   // A screen of the top-level switcher put in a switch state.
   static void setSwitchState(const ClWidget* pScreen, u32 uiState) {
@@ -132,7 +132,7 @@ TEST_F(AttractLoop, AScreenOnItsWayOutNeitherTakesAPressNorMovesTheCycle) {
   ClUI::switchTo("TopLevelSwitcher", "MainMenu");
   setSwitchState(pTitle, E_SWITCH_STATE_OUT);
   setGameplayFrame(5.0f);
-  run("systemTickAttractLoopScreen", nullptr, pTitle);
+  runAsTick("systemTickAttractLoopScreen", pTitle);
   EXPECT_EQ(lastSwitch(), W("MainMenu"));
   m_pads.release();
   pressWhileGoingOut("systemTickAttractLoopPressStartClick", "TitleScreen", gc_iUI_ACTION_START);

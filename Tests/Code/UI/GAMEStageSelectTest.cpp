@@ -131,7 +131,7 @@ class StageSelect : public SteamMgrTest, protected CFrontEndUI {
     ClClock::m_aClockFrames[gc_uiCLOCK_SYSTEM].m_fFrameTime = fSystem;
     ClClock::m_aClockFrames[gc_uiCLOCK_GAMEPLAY].m_fFrameTime = fGameplay;
     m_pads.frame(actions);
-    run("systemStageSelectTick", nullptr, W("StageSelect"));
+    runAsTick("systemStageSelectTick", W("StageSelect"));
   }
   static std::string picture(const char* pPrefix, int k) {
     return ClUI::getWidgetFormatted("%s%d", pPrefix, k)->getString("textureName");
