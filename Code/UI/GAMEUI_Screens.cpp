@@ -108,18 +108,19 @@ const char* describeSelection(const WidgetEventProcedureCall* pData, const char*
   return pChoice;
 }
 
-// What both sub-menus do each tick; the leaderboard shortcut opens the board of the game type.
+// What both sub-menus do each tick; the leaderboard shortcut opens the board of the game type. Only the first of
+// back, the shortcut and start pressed together is taken: once the menu has switched away it takes no more input,
+// or one tick would switch two or three times (a screen brought in and sent out again at once, the history pushed
+// with screens never shown).
 void tickSubMenu(i32 iGameType) {
   if (justPressed(E_GAME_ACTION_MENU_BACK)) {
     playUIAcceptSound();
     ClUI::switchBack();
-  }
-  if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
+  } else if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
     playUIAcceptSound();
     g_iLeaderboardIndex = leaderboardIndexForGameType(iGameType);
     ClUI::switchTo(gc_pSWITCHER, "Leaderboards");
-  }
-  if (justPressed(E_GAME_ACTION_MENU_START)) {
+  } else if (justPressed(E_GAME_ACTION_MENU_START)) {
     GAMESetRootValue("_options_mainmenu", 1);
     ClUI::switchTo(gc_pSWITCHER, "Options");
   }

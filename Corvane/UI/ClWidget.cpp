@@ -690,8 +690,7 @@ void ClWidget::callTimedEvent(u32 uiEventHash) {
   if (pCallback == nullptr) {
     return;
   }
-  const bool bLeaving = namesScreenProcedure(pCallback) && ClUI::isWidgetLeaving(this);
-  runEventCallback(pCallback, singleOf(pCallback), true, true, bLeaving);
+  runEventCallback(pCallback, singleOf(pCallback), true, true, namesScreenProcedure(pCallback));
 }
 
 void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
@@ -713,16 +712,16 @@ void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
   }
   if (const SWidgetEventCallback* pCallback = cache.mp_apEvents[eEvent]) {
     // The tick is time's: a leaving screen's own procedures sit it out (callTimedEvent). Drawing is not held.
-    const bool bLeaving = eEvent == E_WIDGET_FRAME_EVENT_TICK && cache.mp_abNamesScreenProcedure[eEvent] != 0 &&
-                          ClUI::isWidgetLeaving(this);
-    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, bLeaving);
+    const bool bTimed = eEvent == E_WIDGET_FRAME_EVENT_TICK && cache.mp_abNamesScreenProcedure[eEvent] != 0;
+    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, bTimed);
   }
 }
 
 void ClWidget::runEventCallback(const SWidgetEventCallback* pCallback, WidgetEventProcedure pfnSingle, bool bRunSingle,
-                                bool bRunList, bool bLeaving) {
-  const auto held = [bLeaving](u32 uiNameHash) {
-    return bLeaving && ClUIEventSystemFunctions::isScreenProcedure(uiNameHash);
+                                bool bRunList, bool bTimed) {
+  // Asked before each of the screen's procedures: one that ran before it may have switched the screen away.
+  const auto held = [this, bTimed](u32 uiNameHash) {
+    return bTimed && ClUIEventSystemFunctions::isScreenProcedure(uiNameHash) && ClUI::isWidgetLeaving(this);
   };
   if (bRunSingle && pfnSingle != nullptr && !held(pCallback->mp_uiSingleProcedureNameHash)) {
     pfnSingle(this, nullptr);

@@ -207,6 +207,7 @@ class ClWidget {
   // Fires an event that time raised (a tick, a deferred event) rather than the player or another procedure: as
   // callEvent, but while the widget's screen is leaving or has gone out (ClUI::isWidgetLeaving) the procedures
   // registered as a screen's (E_PROCEDURE_SCREEN) are passed by; the framework's, which finish the way out, run.
+  // Asked before each screen's procedure: one that switched its screen away ends the screen's part of the event.
   void callTimedEvent(u32 uiEventHash);
   // Fires an event on behalf of another widget; runSingle and runList choose the parts that run.
   void callEventFrom(u32 uiSourceHash, u32 uiEventHash, bool bRunSingle, bool bRunList);
@@ -329,9 +330,10 @@ class ClWidget {
  private:
   // Fires one of the frame's events through the frame cache, as callEvent does.
   void callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash);
-  // bLeaving: the widget's screen is leaving, and the screens' procedures are passed by.
+  // bTimed: a timed event (callTimedEvent), whose screens' procedures are passed by while the widget's screen is
+  // leaving.
   void runEventCallback(const SWidgetEventCallback* pCallback, WidgetEventProcedure pfnSingle, bool bRunSingle,
-                        bool bRunList, bool bLeaving);
+                        bool bRunList, bool bTimed);
   void propertiesChanged() {
     if (++mp_uiPropertyVersion == 0) {
       mp_uiPropertyVersion = 1;

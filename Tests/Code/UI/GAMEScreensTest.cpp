@@ -358,6 +358,28 @@ TEST_F(FrontEndScreens, SubMenusBlockInputTwoTicksAndLeaveBackOrForTheOptions) {
   }
 }
 
+// Back, the leaderboard key and start pressed in one frame: the sub-menu switches once, back, and takes no more of
+// them (the leaderboards are not brought in and sent out again, the options not opened, the history not pushed).
+TEST_F(FrontEndScreens, ASubMenuSwitchesOnceATick) {
+  for (const char* pMenu : {"MarathonSelect", "SurvivorSelect"}) {
+    SCOPED_TRACE(pMenu);
+    ClUI::switchTo("TopLevelSwitcher", "MainMenu");
+    ClUI::switchTo("TopLevelSwitcher", pMenu);
+    GAMESetRootValue("_options_mainmenu", 0);
+    g_iLeaderboardIndex = 0;
+    m_pads.release();
+    press((std::string("system") + pMenu + "Tick").c_str(),
+          {{gc_iUI_ACTION_BACK, 1.0f}, {gc_iUI_ACTION_ALT2, 1.0f}, {gc_iUI_ACTION_START, 1.0f}});
+    EXPECT_EQ(lastSwitch(), W("MainMenu"));
+    for (i32 i = 0; i < NUM_OF_WIDGETS_SWITCHED_IN_HISTORY; ++i) {
+      EXPECT_NE(ClUI::getSwitchHistory(i), W("Leaderboards")) << i;
+      EXPECT_NE(ClUI::getSwitchHistory(i), W("Options")) << i;
+    }
+    EXPECT_EQ(GAMEGetRootValue("_options_mainmenu", 0), 0);
+    EXPECT_EQ(g_iLeaderboardIndex, 0);
+  }
+}
+
 TEST_F(FrontEndScreens, PickChapterNumbersItsEntriesEnablesTheFirstAndTellsTheMode) {
   struct SCase {
     const char* pValue;  // the root value set before, or null

@@ -46,6 +46,11 @@ void deferBack(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::addDeferredEvent(ClUI::getWidget("W2"), gc_uiCLOCK_SYSTEM, KvStrHash("onStart"), 0.0f);
 }
 
+// Switches "Switcher" to "Other" (a screen's procedure that leaves its screen).
+void switchToOther(ClWidget*, WidgetEventProcedureCall*) {
+  ClUI::getWidget("Switcher")->switchTo(ClUI::getWidget("Other"));
+}
+
 // Keeps a switched child's way out running (a tick finishes it once the test says it is done).
 void keepWayOutRunning(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->mp_bTransitionDone = 0; }
 
@@ -53,6 +58,7 @@ class UIFrameTest : public UITest {
  protected:
   static void registerProcedures() {
     ClUIEventSystemFunctions::registerFunction(H("screenRecord"), &recordRun<1>, E_PROCEDURE_SCREEN);
+    ClUIEventSystemFunctions::registerFunction(H("switchToOther"), &switchToOther, E_PROCEDURE_SCREEN);
     ClUIEventSystemFunctions::registerFunction(H("keepWayOutRunning"), &keepWayOutRunning);
     ClUIEventSystemFunctions::registerFunction(H("systemForwardEventToParent"), &systemForwardEventToParent);
     ClUIEventSystemFunctions::registerFunction(H("systemGridHandleDown"), &systemGridHandleDown);
@@ -528,6 +534,21 @@ TEST_F(UIFrameTest, AScreensOwnProceduresSitOutTheTicksAndDeferredEventsOfItsWay
     }
     EXPECT_EQ(runs, c.expected) << c.pName;
   }
+}
+
+// A screen's procedure that switches its screen away ends the screen's part of that tick: the screen's procedures after
+// it (a second press read in the same tick) do not run, the framework's do.
+TEST_F(UIFrameTest, AScreensTickThatSwitchesItAwayRunsNoMoreOfTheScreensProcedures) {
+  ASSERT_TRUE(load("A", R"({"root": {"name": "Switcher", "children": [{"name": "Screen", "properties": {
+      "onTransitionOut": {"event": {"calls": [{"call": "keepWayOutRunning"}]}},
+      "onTick": {"event": {"calls": [{"call": "switchToOther"}, {"call": "screenRecord"}, {"call": "record0"}]}}}},
+      {"name": "Other"}], "switched": ["Screen", "Other"]}})"));
+  W("Switcher")->switchTo(W("Screen"));
+  g_uiTrace.runs.clear();
+  ClUI::update();
+  std::vector<std::string> runs;
+  for (const SProcedureRun& run : g_uiTrace.runs) runs.push_back(run.procedure);
+  EXPECT_EQ(runs, std::vector<std::string>{"record0"});
 }
 
 TEST_F(UIFrameTest, UpdateTicksAndRenderDrawsEveryLoadedTree) {
