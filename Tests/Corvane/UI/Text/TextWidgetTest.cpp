@@ -362,7 +362,8 @@ TEST_F(TextWidgetTest, APageOnItsWayOutTakesNoPress) {
   for (i32 i = 0; i < 200; ++i) file += u"line\n";
   writeLoose("Text/Long.txt", utf16le(file));
   loadScreenSet("Text", R"({"root": {"name": "Screen", "children": [{"name": "Page", "children": [)" +
-                            textFile("Credits", "Long.txt") + R"(]}, {"name": "Other"}], "switched": ["Page", "Other"]}})");
+                            textFile("Credits", "Long.txt") +
+                            R"(]}, {"name": "Other"}], "switched": ["Page", "Other"]}})");
   ClWidget* pScreen = ClUI::getWidget("Screen");
   pScreen->switchTo(ClUI::getWidget("Page"));
   const STextFilePage* pPage = KvTextFilePageOf(transitionIn("Credits"));
