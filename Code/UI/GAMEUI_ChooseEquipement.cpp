@@ -125,6 +125,10 @@ void systemChooseEquipementTick(ClWidget*, WidgetEventProcedureCall*) {
 }
 
 void systemChooseEquipementPlayButtonClick(ClWidget*, WidgetEventProcedureCall*) {
+  // Nothing to play once the screen's end has freed its lists.
+  if (!g_TEMPdaiWeaponsAvailable.isInitialized() || !g_TEMPdaiStarPowerAvailable.isInitialized()) {
+    return;
+  }
   if (g_TEMPdaiWeaponsAvailable[g_iSelectedWeaponIndex].m_bLocked != 0 ||
       g_TEMPdaiStarPowerAvailable[g_iSelectedMagicIndex].m_bLocked != 0) {
     playUICancelSound();

@@ -298,8 +298,14 @@ TEST_F(StageSelect, CarouselsShowTheirNeighboursWrapAndRefuseLockedPlay) {
   EXPECT_EQ(g_iSuperWeaponKind, 0);
   EXPECT_EQ(g_iMagicKind, 0);
   EXPECT_EQ(g_iDefaultMagicKind, 0);
-  // The selections outlast the screen.
+  // After the screen's end its play and side-slot clicks, should one still reach it, touch none of the freed lists.
   run("systemChooseEquipementTerminate");
+  GAMESetRootValue("StartGame", 0);
+  run("systemChooseEquipementPlayButtonClick");
+  run("systemChooseEquipementSlotClick", CTestCall::ints({1, 1}).get());
+  EXPECT_EQ(GAMEGetRootValue("StartGame", -1), 0);
+  EXPECT_EQ(g_iSelectedWeaponIndex, 1);
+  // The selections outlast the screen.
   run("systemChooseEquipementInitialize");
   EXPECT_EQ(picture("ChooseEquipementWeapon", 2), "IM-WeaponSelect-WWeedLive");
   EXPECT_EQ(picture("ChooseEquipementMagic", 2), "IM-WeaponSelect-MBomb2Live");
