@@ -272,6 +272,8 @@ void systemControllerImageRender(ClWidget *pWidget,
   systemImageRender(pWidget, pCall);
 }
 
+// The HUD's procedures run as the framework's: the HUD reads play's state and takes no input, and it draws its level
+// bar from its tick, which goes on while the HUD fades out.
 void registerInGameUIFunctions() {
   ClUIEventSystemFunctions::registerFunction(
       KvStrHash("systemInGameTransitionIn"), systemInGameTransitionIn);

@@ -6,8 +6,6 @@
 #include "Corvane/UI/ClUI.h"
 #include "Corvane/UI/ClWidget.h"
 
-bool isGoingOut(const ClWidget* pScreen) { return ClUI::isWidgetLeaving(pScreen); }
-
 bool justPressed(i32 iAction) { return ClInputManager::isActionJustPressedAnyPad(iAction); }
 
 bool justPressedOnPad0(i32 iAction) {

@@ -1,20 +1,13 @@
-// What every screen procedure of the game needs: whether its screen is on its way out, the menu input as the
-// screens read it, and the integer values of the UI's root widget through which the screens' data, the screens and
-// the modes pass the game's state ("StartGame", "_mode_selected", "PauseGame", ...). Actions are E_GAME_ACTION
-// values. Main thread, inside the UI's tick (root values also from the modes' ticks).
+// What every screen procedure of the game needs: the menu input as the screens read it, and the integer values of
+// the UI's root widget through which the screens' data, the screens and the modes pass the game's state
+// ("StartGame", "_mode_selected", "PauseGame", ...). Actions are E_GAME_ACTION values. A screen's tick needs no test
+// of its own for a screen on its way out: the screens' procedures do not run on a leaving screen's ticks
+// (ClWidget::callTimedEvent). Main thread, inside the UI's tick (root values also from the modes' ticks).
 #pragma once
 
 #include "Code/Input/GAMEInputActions.h"
 #include "Corvane/System/KvTypes.h"
 
-class ClWidget;
-
-// Whether the screen is on its way out of its switcher, or has gone out (ClUI::isWidgetLeaving; a screen inside one
-// that leaves leaves with it). A screen going out is still ticked: its procedures then take no input and switch
-// nothing, or a quick second press (back right after an accept) or a timer running out would act on a screen the
-// player has left and switch away from the one being switched to; its end may also have freed what they work on.
-// False for a null screen and for one that is no switched child of a leaving screen's tree.
-bool isGoingOut(const ClWidget* pScreen);
 // Newly pressed in this input frame on any of the four logical pads.
 bool justPressed(i32 iAction);
 // Newly pressed in this input frame on logical pad 0 (where the mouse buttons also arrive).

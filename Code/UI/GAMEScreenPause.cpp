@@ -42,8 +42,8 @@ void systemPauseInitialize(ClWidget*, WidgetEventProcedureCall*) {
   }
 }
 
-void systemPauseTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (!isGoingOut(pWidget) && ClInputManager::m_bInitialized && justPressed(E_GAME_ACTION_MENU_START) &&
+void systemPauseTick(ClWidget*, WidgetEventProcedureCall*) {
+  if (ClInputManager::m_bInitialized && justPressed(E_GAME_ACTION_MENU_START) &&
       ClUI::findWidget(KvStrHash("Options")) != nullptr) {
     GAMESetRootValue("_options_mainmenu", 1);
     ClUI::switchTo("TopLevelSwitcher", "Options");

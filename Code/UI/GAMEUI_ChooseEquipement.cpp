@@ -106,8 +106,8 @@ void systemChooseEquipementTerminate(ClWidget*, WidgetEventProcedureCall*) {
   if (g_TEMPdaiStarPowerAvailable.isInitialized()) g_TEMPdaiStarPowerAvailable.terminate();
 }
 
-void systemChooseEquipementTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget) || !g_TEMPdaiWeaponsAvailable.isInitialized()) {
+void systemChooseEquipementTick(ClWidget*, WidgetEventProcedureCall*) {
+  if (!g_TEMPdaiWeaponsAvailable.isInitialized()) {
     return;
   }
   if (justPressed(E_GAME_ACTION_MENU_LEFT)) {
@@ -125,6 +125,10 @@ void systemChooseEquipementTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
 }
 
 void systemChooseEquipementPlayButtonClick(ClWidget*, WidgetEventProcedureCall*) {
+  // Nothing to play once the screen's end has freed its lists.
+  if (!g_TEMPdaiWeaponsAvailable.isInitialized() || !g_TEMPdaiStarPowerAvailable.isInitialized()) {
+    return;
+  }
   if (g_TEMPdaiWeaponsAvailable[g_iSelectedWeaponIndex].m_bLocked != 0 ||
       g_TEMPdaiStarPowerAvailable[g_iSelectedMagicIndex].m_bLocked != 0) {
     playUICancelSound();

@@ -250,8 +250,9 @@ void leaveLeaderboards() {
   ClUI::switchBack();
 }
 
-// Whether the screen takes the player's input: not under the error dialog, not on its way out.
-bool takesInput(const ClWidget* pScreen) { return g_bErrorDialogActive == 0 && !isGoingOut(pScreen); }
+// Whether the screen takes the player's input: not under the error dialog. A screen on its way out takes none
+// either: its tick does not run then (a screen's procedure), nor do its buttons take clicks (ClUI::isWidgetLeaving).
+bool takesInput() { return g_bErrorDialogActive == 0; }
 
 // The input of a tick with data; the first action that holds is handled.
 void handleInput() {
@@ -435,9 +436,9 @@ void systemLeaderboardInitialize(ClWidget*, WidgetEventProcedureCall*) {
   requestLeaderboardDownload(false);
 }
 
-void systemLeaderboardTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
+void systemLeaderboardTick(ClWidget*, WidgetEventProcedureCall*) {
   const u32 bReady = g_bLeaderboardDataReady;
-  const bool bInput = takesInput(pWidget);
+  const bool bInput = takesInput();
   if (bReady == 0) {
     if (bInput && justPressed(E_GAME_ACTION_MENU_BACK)) {
       leaveLeaderboards();
@@ -453,7 +454,7 @@ void systemLeaderboardTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
 }
 
 void systemLeaderboardBackClick(ClWidget*, WidgetEventProcedureCall*) {
-  if (takesInput(ClUI::getWidget("Leaderboards"))) leaveLeaderboards();
+  if (takesInput()) leaveLeaderboards();
 }
 
 void systemLeaderboardTerminate(ClWidget*, WidgetEventProcedureCall*) {
@@ -542,5 +543,5 @@ void registerLeaderboardUIFunctions() {
       {"systemAttractLeaderboardInitialize", systemAttractLeaderboardInitialize},
       {"systemAttractLeaderboardTick", systemAttractLeaderboardTick},
   };
-  ClUIEventSystemFunctions::registerFunctions(s_aProcedures);
+  ClUIEventSystemFunctions::registerScreenFunctions(s_aProcedures);
 }

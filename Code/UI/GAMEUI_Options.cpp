@@ -45,9 +45,6 @@ void clearOpenerFlag() {
   }
 }
 
-bool backPressed(const ClWidget* pScreen) {
-  return !isGoingOut(pScreen) && justPressed(E_GAME_ACTION_MENU_BACK);
-}
 
 void showFlag(const char* pWidget, i32 bFlag) {
   widget(pWidget)->setLocalizedID(bFlag != 0 ? "options_on" : "options_off");
@@ -129,8 +126,8 @@ void systemInitializeOptionsMenu(ClWidget*, WidgetEventProcedureCall*) {
   widget("OptionsVideoSettings")->setVisibleRecursively(1);
 }
 
-void systemOptionsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (!backPressed(pWidget)) {
+void systemOptionsTick(ClWidget*, WidgetEventProcedureCall*) {
+  if (!justPressed(E_GAME_ACTION_MENU_BACK)) {
     return;
   }
   playUIAcceptSound();
@@ -196,8 +193,8 @@ void systemInitializeVideoSettingsMenu(ClWidget*, WidgetEventProcedureCall*) {
   showFlag("VideoSettingsVSyncValue", g_videoSettings.m_bVSync);
 }
 
-void systemVideoSettingsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (!backPressed(pWidget)) {
+void systemVideoSettingsTick(ClWidget*, WidgetEventProcedureCall*) {
+  if (!justPressed(E_GAME_ACTION_MENU_BACK)) {
     return;
   }
   playUIAcceptSound();

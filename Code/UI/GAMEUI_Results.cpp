@@ -410,7 +410,7 @@ void systemResultsInitialize(ClWidget*, WidgetEventProcedureCall*) {
   grantAchievements(run);
 }
 
-void systemResultsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
+void systemResultsTick(ClWidget*, WidgetEventProcedureCall*) {
   const i32 iType = g_iGameType;
   if (g_bLeaderboardScoreUploaded != 0 && g_bResultsRankingRequested == 0 && g_bLeaderboardOwnRankStored == 0) {
     if (ClScoreLeaderboardMgr::isInitialized()) {
@@ -426,10 +426,6 @@ void systemResultsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
   // The announcement closes in its own tick.
   hintLineAwayWhileAnnouncing();
   if (g_bUnlockPopupActive != 0) {
-    return;
-  }
-  // Left already: a second press while the screen fades out would ask for another way out.
-  if (isGoingOut(pWidget)) {
     return;
   }
   // The screen has nothing to click: its accept is a key's or a pad's, never a click on it.

@@ -108,18 +108,19 @@ const char* describeSelection(const WidgetEventProcedureCall* pData, const char*
   return pChoice;
 }
 
-// What both sub-menus do each tick; the leaderboard shortcut opens the board of the game type.
+// What both sub-menus do each tick; the leaderboard shortcut opens the board of the game type. Only the first of
+// back, the shortcut and start pressed together is taken: once the menu has switched away it takes no more input,
+// or one tick would switch two or three times (a screen brought in and sent out again at once, the history pushed
+// with screens never shown).
 void tickSubMenu(i32 iGameType) {
   if (justPressed(E_GAME_ACTION_MENU_BACK)) {
     playUIAcceptSound();
     ClUI::switchBack();
-  }
-  if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
+  } else if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
     playUIAcceptSound();
     g_iLeaderboardIndex = leaderboardIndexForGameType(iGameType);
     ClUI::switchTo(gc_pSWITCHER, "Leaderboards");
-  }
-  if (justPressed(E_GAME_ACTION_MENU_START)) {
+  } else if (justPressed(E_GAME_ACTION_MENU_START)) {
     GAMESetRootValue("_options_mainmenu", 1);
     ClUI::switchTo(gc_pSWITCHER, "Options");
   }
@@ -189,11 +190,8 @@ void systemTickAttractLoopBackground(ClWidget*, WidgetEventProcedureCall*) {
   }
 }
 
-void systemTickAttractLoopScreen(ClWidget* pWidget, WidgetEventProcedureCall*) {
+void systemTickAttractLoopScreen(ClWidget*, WidgetEventProcedureCall*) {
   static const char* const s_apScreens[] = {"TitleScreen", "AttractLeaderboard", "WarningScreen"};
-  if (isGoingOut(pWidget)) {
-    return;
-  }
   g_attractTimer.update(gameplayFrameTime());
   if (!g_attractTimer.isIdle() || g_iAttractScreenCounter >= 4) {
     return;
@@ -204,10 +202,7 @@ void systemTickAttractLoopScreen(ClWidget* pWidget, WidgetEventProcedureCall*) {
   restartAttractTimer();
 }
 
-void systemTickAttractLoopPressStartClick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemTickAttractLoopPressStartClick(ClWidget*, WidgetEventProcedureCall*) {
   bool bPressed = false;
   for (u32 uiPad = 0; uiPad < cuiMAX_GAME_PADS && !bPressed; ++uiPad) {
     const SGameInputAction* pActions = ClInputManager::getActions(uiPad);
@@ -292,10 +287,7 @@ void systemMainMenuInitialize(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::getWidget("MainMenuProfileLabel_XBoxOne")->setVisible(0);
 }
 
-void systemMainMenuTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemMainMenuTick(ClWidget*, WidgetEventProcedureCall*) {
   if (justPressed(E_GAME_ACTION_MENU_START)) {
     GAMESetRootValue("_options_mainmenu", 1);
     ClUI::switchTo(gc_pSWITCHER, "Options");
@@ -366,19 +358,13 @@ void systemSurvivorSelectSelection(ClWidget*, WidgetEventProcedureCall* pData) {
   g_iSelectedGameType = std::strcmp(pChoice, "normal") == 0 ? E_GAME_TYPE_SURVIVOR : E_GAME_TYPE_SURVIVOR_HARDCORE;
 }
 
-void systemMarathonSelectTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemMarathonSelectTick(ClWidget*, WidgetEventProcedureCall*) {
   const bool bOtherMarathon =
       g_iSelectedGameType == E_GAME_TYPE_MARATHON_EXTREME || g_iSelectedGameType == E_GAME_TYPE_MARATHON_ULTRA;
   tickSubMenu(bOtherMarathon ? g_iSelectedGameType : E_GAME_TYPE_MARATHON);
 }
 
-void systemSurvivorSelectTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemSurvivorSelectTick(ClWidget*, WidgetEventProcedureCall*) {
   tickSubMenu(g_iSelectedGameType == E_GAME_TYPE_SURVIVOR_HARDCORE ? E_GAME_TYPE_SURVIVOR_HARDCORE
                                                                    : E_GAME_TYPE_SURVIVOR);
 }
@@ -431,10 +417,7 @@ void leaveCredits() {
 
 }  // namespace
 
-void systemCreditsTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemCreditsTick(ClWidget*, WidgetEventProcedureCall*) {
   const f32 fDT = systemFrameTime();
   if (justPressed(E_GAME_ACTION_MENU_BACK)) {
     leaveCredits();
@@ -468,10 +451,7 @@ void systemPreMainMenuInitialize(ClWidget*, WidgetEventProcedureCall*) {
   s_fPreMainMenuTimer = gc_fPRE_MAIN_MENU_SECONDS;
 }
 
-void systemPreMainMenuTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
-  if (isGoingOut(pWidget)) {
-    return;
-  }
+void systemPreMainMenuTick(ClWidget*, WidgetEventProcedureCall*) {
   s_fPreMainMenuTimer -= systemFrameTime();
   if (s_fPreMainMenuTimer <= 0.0f) {
     ClUI::switchTo(gc_pSWITCHER, "MainMenu");
@@ -491,7 +471,8 @@ void registerScreenUIFunctions() {
   static constexpr ClUIEventSystemFunctions::SNamedProcedure s_aProcedures[] = {
       {"systemDrawPressStartButton", systemDrawPressStartButton},
       {"systemInitializeAttractLoopBackground", systemInitializeAttractLoopBackground},
-      {"systemTickAttractLoopBackground", systemTickAttractLoopBackground},
+      // The attract background scrolls on through a screen's way out: the next attract screen scrolls it on.
+      {"systemTickAttractLoopBackground", systemTickAttractLoopBackground, true},
       {"systemTickAttractLoopPressStartClick", systemTickAttractLoopPressStartClick},
       {"systemTickAttractLoopScreen", systemTickAttractLoopScreen},
       {"systemPickChapterInitialize", systemPickChapterInitialize},
@@ -562,12 +543,12 @@ void registerScreenUIFunctions() {
       {"systemChangeProfile", systemIdle},
   };
   static_assert(sizeof(s_aProcedures) / sizeof(s_aProcedures[0]) == 71);
-  ClUIEventSystemFunctions::registerFunctions(s_aProcedures);
+  ClUIEventSystemFunctions::registerScreenFunctions(s_aProcedures);
   // Beyond those: the credits' Back button and way out, and the equipment carousels' side slots.
   static constexpr ClUIEventSystemFunctions::SNamedProcedure s_aClickProcedures[] = {
       {"systemCreditsBackClick", systemCreditsBackClick},
       {"systemCreditsTransitionOut", systemCreditsTransitionOut},
       {"systemChooseEquipementSlotClick", systemChooseEquipementSlotClick},
   };
-  ClUIEventSystemFunctions::registerFunctions(s_aClickProcedures);
+  ClUIEventSystemFunctions::registerScreenFunctions(s_aClickProcedures);
 }

@@ -89,5 +89,6 @@ void systemErrorDialogTransitionOut(ClWidget* pWidget, WidgetEventProcedureCall*
 
 // Registers the game's 71 screen procedure names ("systemPickChapterButtonClick", "systemErrorDialogTick" and
 // "systemChangeProfile" share the engine's "systemIdle" procedure), then "systemCreditsBackClick",
-// "systemCreditsTransitionOut" and "systemChooseEquipementSlotClick".
+// "systemCreditsTransitionOut" and "systemChooseEquipementSlotClick", all as screens' procedures
+// (E_PROCEDURE_SCREEN: none runs on the ticks of a screen on its way out) but the attract background's scroll.
 void registerScreenUIFunctions();

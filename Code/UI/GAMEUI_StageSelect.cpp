@@ -267,7 +267,7 @@ void systemStageSelectChangeLevel(ClWidget*, WidgetEventProcedureCall* pData) {
   g_fStageSelectDelayTimer = 0.0f;
 }
 
-void systemStageSelectTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
+void systemStageSelectTick(ClWidget*, WidgetEventProcedureCall*) {
   ClWidget* pRecord = ClUI::getWidget("StageSelectWorldRecordWindow");
   ClWidget* pRanking = ClUI::getWidget("StageSelectRankingWindow");
   if (g_bStageSelectWorldRecordShown != 0) {
@@ -285,22 +285,20 @@ void systemStageSelectTick(ClWidget* pWidget, WidgetEventProcedureCall*) {
     show(pRecord, 0);
     show(pRanking, 0);
   }
-  if (!isGoingOut(pWidget)) {
-    const i32 iChapters = g_TEMPdaChapters.getCount();
-    if (justPressed(E_GAME_ACTION_MENU_LEFT)) {
-      playUIAcceptSound();
-      stageSelectSelectChapter((g_iSelectedChapter + iChapters - 1) % iChapters);
-    } else if (justPressed(E_GAME_ACTION_MENU_RIGHT)) {
-      playUIAcceptSound();
-      stageSelectSelectChapter((g_iSelectedChapter + 1) % iChapters);
-    } else if (justPressed(E_GAME_ACTION_MENU_BACK)) {
-      playUIAcceptSound();
-      ClUI::switchBack();
-    } else if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
-      playUIAcceptSound();
-      g_iLeaderboardIndex = leaderboardIndexForRun(E_GAME_TYPE_STORY, g_iSelectedChapter, g_iSelectedLevel);
-      ClUI::switchTo("TopLevelSwitcher", "Leaderboards");
-    }
+  const i32 iChapters = g_TEMPdaChapters.getCount();
+  if (justPressed(E_GAME_ACTION_MENU_LEFT)) {
+    playUIAcceptSound();
+    stageSelectSelectChapter((g_iSelectedChapter + iChapters - 1) % iChapters);
+  } else if (justPressed(E_GAME_ACTION_MENU_RIGHT)) {
+    playUIAcceptSound();
+    stageSelectSelectChapter((g_iSelectedChapter + 1) % iChapters);
+  } else if (justPressed(E_GAME_ACTION_MENU_BACK)) {
+    playUIAcceptSound();
+    ClUI::switchBack();
+  } else if (justPressed(E_GAME_ACTION_MENU_ALT2)) {
+    playUIAcceptSound();
+    g_iLeaderboardIndex = leaderboardIndexForRun(E_GAME_TYPE_STORY, g_iSelectedChapter, g_iSelectedLevel);
+    ClUI::switchTo("TopLevelSwitcher", "Leaderboards");
   }
   // The download is asked for once, when the timer reaches the delay.
   if (g_fStageSelectDelayTimer < gc_fSTAGE_SELECT_DOWNLOAD_DELAY) {

@@ -160,10 +160,15 @@ void systemForwardEventToParent(ClWidget* pThis, WidgetEventProcedureCall* pData
     return;
   }
   // The parent's procedures find the widget that first forwarded the event at the bottom of the stack.
-  ClUI::mp_daEventForwardingStack.append(pThis);
+  ClDynamicVector<ClWidget*>& stack = ClUI::mp_daEventForwardingStack;
+  const i32 iEntry = stack.append(pThis) - 1;
   pParent->callEventFrom(pThis->mp_uiInstanceNameHash, pThis->mp_uiCurrentEventHash, forwardFlag(pData, 1),
                          forwardFlag(pData, 2));
-  ClUI::mp_daEventForwardingStack.erase(ClUI::mp_daEventForwardingStack.getCount() - 1);
+  // A procedure that destroyed this widget took its entry already (ClUI::forgetWidget): the entries of the
+  // forwarders below stay.
+  if (iEntry < stack.getCount() && stack[iEntry] == pThis) {
+    stack.erase(iEntry);
+  }
 }
 
 void systemDoDeferredEventCallSystemClock(ClWidget* pThis, WidgetEventProcedureCall* pData) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-const SWidgetPropertyName gc_ANIM_OBJ_KEY("AnimObjKey");
 const SWidgetPropertyName gc_FLIPBOOK_NAME("flipbookName");
 const SWidgetPropertyName gc_RENDER_CUMUL_KEY("RenderCumulKey");
 const SWidgetPropertyName gc_CUR_FORCE_FRAME_KEY("CurForceFrameKey");

@@ -303,7 +303,9 @@ void systemButtonTickHeldEvent(ClWidget* pWidget, WidgetEventProcedureCall*) {
   if (pWidget->getInt(gc_BUTTON_HELD) == 0) {
     return;
   }
-  if (!pWidget->mp_bVisible) {
+  // A button whose screen leaves takes no release ("onUnClick" passes it by): the repeat ends there, or it would
+  // go on firing for a screen the player has left, and again when that screen comes back.
+  if (!pWidget->mp_bVisible || ClUI::isWidgetLeaving(pWidget)) {
     pWidget->setBool(gc_BUTTON_HELD.mp_uiHash, 0);
     return;
   }

@@ -44,7 +44,8 @@ void systemButtonClickSwitch(ClWidget* pWidget, WidgetEventProcedureCall* pCall)
 // Call parameter: STRING, the name of the button to disable (for good: nothing enables it again).
 void systemDisableButton(ClWidget* pWidget, WidgetEventProcedureCall* pCall);
 void systemButtonStartHeldEventTimer(ClWidget* pWidget, WidgetEventProcedureCall* pCall);
-// At most one "onHeldButtonEvent" a call; overshoot below zero is dropped.
+// At most one "onHeldButtonEvent" a call; overshoot below zero is dropped. An invisible button, and one whose screen
+// is leaving or has gone out, stops its repeat instead.
 void systemButtonTickHeldEvent(ClWidget* pWidget, WidgetEventProcedureCall* pCall);
 void systemButtonStopHeldEventTimer(ClWidget* pWidget, WidgetEventProcedureCall* pCall);
 // The tooltip procedures are the image widgets' ones under button names; the hot-spot removal

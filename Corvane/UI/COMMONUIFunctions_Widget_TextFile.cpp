@@ -24,7 +24,6 @@
 
 namespace {
 
-const SWidgetPropertyName gc_VARS("vars");
 const SWidgetPropertyName gc_TEXT_FILENAME("textFilename");
 const SWidgetPropertyName gc_MAX_SCROLL("maxScroll");
 
@@ -42,7 +41,7 @@ STextFilePage* newPage(ClWidget* pWidget) {
     KV_ASSERT_MSG(pMemory != nullptr, "pPage");
     g_apPages[i] = new (pMemory) STextFilePage{};
     g_apPages[i]->mp_daLines.initialize(gc_iLINE_VECTOR_CAPACITY);
-    pWidget->setInt(gc_VARS.mp_uiHash, i + 1);
+    pWidget->setInt(gc_TEXT_FILE_PAGE.mp_uiHash, i + 1);
     return g_apPages[i];
   }
   KV_FATAL("Pool alloc failed");
@@ -140,7 +139,7 @@ void scrollByPads(ClWidget* pWidget) {
 }  // namespace
 
 STextFilePage* KvTextFilePageOf(const ClWidget* pWidget) {
-  const i32 iHandle = pWidget->getInt(gc_VARS);
+  const i32 iHandle = pWidget->getInt(gc_TEXT_FILE_PAGE);
   if (iHandle <= 0 || iHandle > gc_iMAX_TEXT_FILE_PAGES) return nullptr;
   return g_apPages[iHandle - 1];
 }
@@ -212,7 +211,9 @@ void systemTextFileRender(ClWidget* pWidget, WidgetEventProcedureCall*) {
   pWidget->requireProperty(gc_TEXT_FILENAME);
   const i32 iPointSize = pointSizeOf(pWidget);
   if (iPointSize == 0) return;
-  scrollByPads(pWidget);
+  // A page whose screen is on its way out takes no input: its render would scroll it and eat the held repeat of the
+  // screen coming in.
+  if (!ClUI::isWidgetLeaving(pWidget)) scrollByPads(pWidget);
 
   STextFilePage* pPage = KvTextFilePageOf(pWidget);
   if (pPage != nullptr && pPage->mp_daLines.getCount() > 0) {
@@ -240,10 +241,10 @@ void systemTextFileTransitionOut(ClWidget* pWidget, WidgetEventProcedureCall*) {
   if (pPage == nullptr) return;
   freeLines(pPage);
   pPage->mp_daLines.terminate();
-  g_apPages[pWidget->getInt(gc_VARS) - 1] = nullptr;
+  g_apPages[pWidget->getInt(gc_TEXT_FILE_PAGE) - 1] = nullptr;
   pPage->~STextFilePage();
   KvAlignedFree(pPage);
-  pWidget->setInt(gc_VARS.mp_uiHash, 0);
+  pWidget->setInt(gc_TEXT_FILE_PAGE.mp_uiHash, 0);
 }
 
 void systemTextFileScrollUp(ClWidget* pWidget, WidgetEventProcedureCall*) { scroll(pWidget, -1.0f); }

@@ -1,8 +1,9 @@
 // The engine's event procedures of text-file widgets: a long UTF-16LE text file (credits, legal text) shown as a
 // page that scrolls one line at a time. Transition in reads the file ("textFilename", below the data root), lays
 // it out once with the widget's font and width and keeps one string per laid-out line; render scrolls with the
-// pads' up and down (auto-repeating while held) and draws the lines that fit "maxHeight"; transition out frees
-// the page. "pointSize" is also the line pitch and the scroll step, in canvas units.
+// pads' up and down (auto-repeating while held; not while the widget's screen is leaving) and draws the lines that
+// fit "maxHeight"; transition out frees the page. "pointSize" is also the line pitch and the scroll step, in canvas
+// units.
 //
 // The text ends at its first 0 unit or at the end of the file (a last odd byte is ignored); a file that is missing
 // or cannot be read gives an empty page, with one line on stderr naming it. The page is kept by handle in the

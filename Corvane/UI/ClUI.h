@@ -206,7 +206,8 @@ class ClUI {
   // that its switcher is taking out (state 3) or has taken out (state 0 after a way out; one never brought in does
   // not count). A screen's end runs on its way out and may free what its procedures work on, so such a widget takes
   // no input, focus, click or pointer event: pad events, focus (setFocus refuses it; losing a focus it still holds
-  // fires nothing), the pointer's click and the grids' moves pass it by. False for null.
+  // fires nothing), the pointer's click and the grids' moves pass it by; on its ticks and deferred events the
+  // screens' own procedures do not run (ClWidget::callTimedEvent). False for null.
   static bool isWidgetLeaving(const ClWidget* pWidget);
   static ClWidget* getRootWidget();
 
@@ -229,8 +230,9 @@ class ClUI {
   static void restoreSwitchHistory(ClWidget* const (&apSaved)[NUM_OF_WIDGETS_SWITCHED_IN_HISTORY]);
 
   // --- Deferred events ---
-  // Queues an event to fire after fSeconds of a clock (0 system, 1 gameplay). False (dropped) when all 16
-  // records are in use.
+  // Queues an event to fire after fSeconds of a clock (0 system, 1 gameplay), as a timed event
+  // (ClWidget::callTimedEvent: a screen's procedures in it do not run while its widget's screen is leaving or has
+  // gone out). False (dropped) when all 16 records are in use.
   static bool addDeferredEvent(ClWidget* pWidget, u32 uiClock, u32 uiEventHash, f32 fSeconds);
 
   // Drops every reference the UI keeps to a widget that is about to be freed, its pointer detectors and

@@ -4,15 +4,20 @@
 
 ClVarArray<UIEventFunctionEntry, gc_iMAX_EVENT_PROCEDURES> ClUIEventSystemFunctions::mp_entries;
 ClDynamicHashTable ClUIEventSystemFunctions::mp_table;
+ClDynamicHashTable ClUIEventSystemFunctions::mp_screenTable;
 u32 ClUIEventSystemFunctions::mp_uiVersion = 1;
 
-void ClUIEventSystemFunctions::createTable() { mp_table.initialize(gc_iMAX_EVENT_PROCEDURES); }
+void ClUIEventSystemFunctions::createTable() {
+  mp_table.initialize(gc_iMAX_EVENT_PROCEDURES);
+  mp_screenTable.initialize(gc_iMAX_EVENT_PROCEDURES);
+}
 
 u32 ClUIEventSystemFunctions::addEntry(u32 uiNameHash, WidgetEventProcedure pfnFunction) {
   return mp_entries.append({uiNameHash, pfnFunction});
 }
 
-void ClUIEventSystemFunctions::registerFunction(u32 uiNameHash, WidgetEventProcedure pfnFunction) {
+void ClUIEventSystemFunctions::registerFunction(u32 uiNameHash, WidgetEventProcedure pfnFunction,
+                                                E_PROCEDURE_KIND eKind) {
   WidgetEventProcedure callback = pfnFunction;
   KV_ASSERT(callback);
   KV_ASSERT_MSG(mp_entries.getSize() < static_cast<u32>(gc_iMAX_EVENT_PROCEDURES),
@@ -20,11 +25,15 @@ void ClUIEventSystemFunctions::registerFunction(u32 uiNameHash, WidgetEventProce
   KV_ASSERT_MSG(mp_table.find(uiNameHash) == 0, "Dynamic Hash Table COLLISION/DUPLICATE KEY!");
   addEntry(uiNameHash, callback);
   mp_table.insert(uiNameHash, reinterpret_cast<uintptr_t>(callback));
+  if (eKind == E_PROCEDURE_SCREEN) {
+    mp_screenTable.insert(uiNameHash, 1);
+  }
   ++mp_uiVersion;
 }
 
 void ClUIEventSystemFunctions::terminate() {
   mp_table.terminate();
+  mp_screenTable.terminate();
   mp_entries.terminate();
   ++mp_uiVersion;
 }

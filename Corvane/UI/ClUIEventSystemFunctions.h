@@ -81,22 +81,49 @@ struct UIEventFunctionEntry {
 
 inline constexpr i32 gc_iMAX_EVENT_PROCEDURES = 1024;
 
+// Whose a procedure is, for what time raises on a screen that is leaving (ClWidget::callTimedEvent).
+enum E_PROCEDURE_KIND : u32 {
+  // The framework's (transitions, drawing, bookkeeping): runs on every event that names it.
+  E_PROCEDURE_FRAMEWORK = 0,
+  // A screen's own (its input, its timers, its state): not run on the ticks and deferred events of a widget whose
+  // screen is leaving or has gone out (ClUI::isWidgetLeaving). The screen's end may have freed what it works on, and
+  // a screen the player has left acts on nothing. Its other events (its way out's among them) run it.
+  E_PROCEDURE_SCREEN = 1,
+};
+
 class ClUIEventSystemFunctions {
  public:
-  // Creates the empty name table (1024 slots). ClUI::initialise calls it before the registration functions.
+  // Creates the empty name tables (1024 slots). ClUI::initialise calls it before the registration functions.
   static void createTable();
   // Registers a procedure under a name hash (assertions "callback", duplicate name, more than 1024).
-  static void registerFunction(u32 uiNameHash, WidgetEventProcedure pfnFunction);
+  static void registerFunction(u32 uiNameHash, WidgetEventProcedure pfnFunction,
+                               E_PROCEDURE_KIND eKind = E_PROCEDURE_FRAMEWORK);
   // Registers a group's procedures by name, in the table's order.
   struct SNamedProcedure {
     const char* mp_pName;
     WidgetEventProcedure mp_pfnFunction;
+    // A screen's procedure that its screen's way out needs too (registerScreenFunctions registers it as the
+    // framework's).
+    bool mp_bAlsoOnWayOut = false;
   };
   template <u32 N>
   static void registerFunctions(const SNamedProcedure (&aProcedures)[N]) {
     for (const SNamedProcedure& procedure : aProcedures) {
       registerFunction(KvStrHash(procedure.mp_pName), procedure.mp_pfnFunction);
     }
+  }
+  // The same for a game's screens: each a screen's procedure (E_PROCEDURE_SCREEN) unless it says it runs on the way
+  // out too.
+  template <u32 N>
+  static void registerScreenFunctions(const SNamedProcedure (&aProcedures)[N]) {
+    for (const SNamedProcedure& procedure : aProcedures) {
+      registerFunction(KvStrHash(procedure.mp_pName), procedure.mp_pfnFunction,
+                       procedure.mp_bAlsoOnWayOut ? E_PROCEDURE_FRAMEWORK : E_PROCEDURE_SCREEN);
+    }
+  }
+  // Whether the name was registered as a screen's procedure.
+  static bool isScreenProcedure(u32 uiNameHash) {
+    return uiNameHash != 0 && mp_screenTable.isAllocated() && mp_screenTable.find(uiNameHash) != 0;
   }
   // Appends a row and answers the new number of rows.
   static u32 addEntry(u32 uiNameHash, WidgetEventProcedure pfnFunction);
@@ -112,6 +139,7 @@ class ClUIEventSystemFunctions {
 
   static ClVarArray<UIEventFunctionEntry, gc_iMAX_EVENT_PROCEDURES> mp_entries;
   static ClDynamicHashTable mp_table;  // name hash -> the row's procedure
+  static ClDynamicHashTable mp_screenTable;  // name hash -> 1 for the screens' procedures
   static u32 mp_uiVersion;
 };
 

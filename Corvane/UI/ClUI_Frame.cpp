@@ -231,7 +231,7 @@ void ClUI::fireDeferredEvents() {
     ClWidget* pWidget = pEvent->mp_pWidget;
     const u32 uiEventHash = pEvent->mp_uiEventHash;
     mp_DeferredEventPool.free(pEvent);
-    pWidget->callEvent(uiEventHash);
+    pWidget->callTimedEvent(uiEventHash);
   }
   mp_iNumDeferredDue = 0;
 }

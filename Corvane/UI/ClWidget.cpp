@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "Corvane/ADT/KvStrHash.h"
@@ -554,8 +555,11 @@ ClWidget* ClWidget::clone(ClWidget* /*pUnused*/) {
   for (u32 i = 0; i < mp_DrawnChildren.getSize(); ++i) {
     pNew->addDrawnChild(mp_DrawnChildren[i]->clone());
   }
-  if (pNew->findProperty(gc_PTR_DETECTOR.mp_uiHash) != nullptr) {
-    pNew->setInt(gc_PTR_DETECTOR.mp_uiHash, 0);
+  // What the handles name belongs to the source: a clone that kept them would free it when it goes.
+  for (const SWidgetPropertyName* pHandle : {&gc_PTR_DETECTOR, &gc_ANIM_OBJ_KEY, &gc_TEXT_FILE_PAGE}) {
+    if (pNew->findProperty(pHandle->mp_uiHash) != nullptr) {
+      pNew->setInt(pHandle->mp_uiHash, 0);
+    }
   }
   return pNew;
 }
@@ -635,6 +639,22 @@ void ClWidget::callEvent(u32 uiEventHash) { callEventFrom(0, uiEventHash, true, 
 
 namespace {
 
+// Whether an event names a screen's procedure, as its single procedure or in a call.
+bool namesScreenProcedure(const SWidgetEventCallback* pCallback) {
+  if (pCallback == nullptr) {
+    return false;
+  }
+  if (ClUIEventSystemFunctions::isScreenProcedure(pCallback->mp_uiSingleProcedureNameHash)) {
+    return true;
+  }
+  for (i32 i = 0; i < pCallback->mp_iNumberCalls; ++i) {
+    if (ClUIEventSystemFunctions::isScreenProcedure(pCallback->mp_ppCalls[i]->mp_uiProcedureNameHash)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Only an event-callback value is read as one: a value of another type under an event's name (which data may hold)
 // is no event.
 const SWidgetEventCallback* eventCallbackOf(const WidgetProperty* pProp) {
@@ -660,7 +680,17 @@ void ClWidget::callEventFrom(u32 uiSourceHash, u32 uiEventHash, bool bRunSingle,
   if (pCallback == nullptr) {
     return;
   }
-  runEventCallback(pCallback, bRunSingle ? singleOf(pCallback) : nullptr, bRunSingle, bRunList);
+  runEventCallback(pCallback, bRunSingle ? singleOf(pCallback) : nullptr, bRunSingle, bRunList, false);
+}
+
+void ClWidget::callTimedEvent(u32 uiEventHash) {
+  mp_uiForwardSourceHash = 0;
+  mp_uiCurrentEventHash = uiEventHash;
+  const SWidgetEventCallback* pCallback = eventCallbackOf(findProperty(uiEventHash));
+  if (pCallback == nullptr) {
+    return;
+  }
+  runEventCallback(pCallback, singleOf(pCallback), true, true, namesScreenProcedure(pCallback));
 }
 
 void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
@@ -676,17 +706,24 @@ void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
   if (cache.mp_uiRegistryVersion != ClUIEventSystemFunctions::getVersion()) {
     for (u32 i = 0; i < 2; ++i) {
       cache.mp_apfnSingle[i] = singleOf(cache.mp_apEvents[i]);
+      cache.mp_abNamesScreenProcedure[i] = namesScreenProcedure(cache.mp_apEvents[i]) ? 1u : 0u;
     }
     cache.mp_uiRegistryVersion = ClUIEventSystemFunctions::getVersion();
   }
   if (const SWidgetEventCallback* pCallback = cache.mp_apEvents[eEvent]) {
-    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true);
+    // The tick is time's: a leaving screen's own procedures sit it out (callTimedEvent). Drawing is not held.
+    const bool bTimed = eEvent == E_WIDGET_FRAME_EVENT_TICK && cache.mp_abNamesScreenProcedure[eEvent] != 0;
+    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, bTimed);
   }
 }
 
 void ClWidget::runEventCallback(const SWidgetEventCallback* pCallback, WidgetEventProcedure pfnSingle, bool bRunSingle,
-                                bool bRunList) {
-  if (bRunSingle && pfnSingle != nullptr) {
+                                bool bRunList, bool bTimed) {
+  // Asked before each of the screen's procedures: one that ran before it may have switched the screen away.
+  const auto held = [this, bTimed](u32 uiNameHash) {
+    return bTimed && ClUIEventSystemFunctions::isScreenProcedure(uiNameHash) && ClUI::isWidgetLeaving(this);
+  };
+  if (bRunSingle && pfnSingle != nullptr && !held(pCallback->mp_uiSingleProcedureNameHash)) {
     pfnSingle(this, nullptr);
   }
   if (!bRunList) {
@@ -694,6 +731,9 @@ void ClWidget::runEventCallback(const SWidgetEventCallback* pCallback, WidgetEve
   }
   for (i32 i = 0; i < pCallback->mp_iNumberCalls; ++i) {
     WidgetEventProcedureCall* pCall = pCallback->mp_ppCalls[i];
+    if (held(pCall->mp_uiProcedureNameHash)) {
+      continue;
+    }
     if (WidgetEventProcedure pfnCall = ClUIEventSystemFunctions::findFunction(pCall->mp_uiProcedureNameHash)) {
       pfnCall(this, pCall);
     }

@@ -126,6 +126,7 @@ struct SWidgetFrameCache {
   u32 mp_uiRegistryVersion;  // the registry's version the single procedures were found at
   const SWidgetEventCallback* mp_apEvents[2];  // by E_WIDGET_FRAME_EVENT; null when missing or no event
   WidgetEventProcedure mp_apfnSingle[2];       // their single procedures, null when none or not registered
+  u32 mp_abNamesScreenProcedure[2];            // they name a screen's procedure (E_PROCEDURE_SCREEN)
   u32 mp_uiRecordVersion;      // the property version the record was made at; 0: none
   const void* mp_pRecordOwner;  // a tag of the procedure whose record it is
   alignas(16) u8 mp_aucRecord[gc_uiWIDGET_FRAME_RECORD_BYTES];
@@ -151,7 +152,8 @@ class ClWidget {
   // Loads every child first, then fires "onLoad".
   virtual void load();
   // Advances the animators, the switched children (finishing a pending switch) and the drawn children,
-  // then fires "onTick".
+  // then fires "onTick" as a timed event (callTimedEvent): a screen's procedures do not run on the tick of a widget
+  // whose screen is leaving or has gone out.
   virtual void tick();
   // Visible widgets only: fires "onRender", then renders the switched children in states 1-3 and the drawn
   // children; pops a parent window and clears a clip rectangle that "onRender" set.
@@ -190,7 +192,8 @@ class ClWidget {
 
   // --- Copies and removal ---
   // A deep copy of this widget and its children, each named "Clone#<n>" and registered with the UI. The
-  // argument is not used. A UNICODE_STRING or type-13 property cannot be copied (fatal).
+  // argument is not used. A UNICODE_STRING or type-13 property cannot be copied (fatal). The handles of what the
+  // source owns outside its properties (pointer detector, flip-book object, text-file page) are 0 in the copy.
   ClWidget* clone(ClWidget* pUnused = nullptr);
   // Detaches every child; cloned children are destroyed with their own children (and purged from the UI).
   void destroyChildren();
@@ -201,6 +204,11 @@ class ClWidget {
   // --- Events ---
   // Fires an event: its single procedure (no call record), then its calls in order.
   void callEvent(u32 uiEventHash);
+  // Fires an event that time raised (a tick, a deferred event) rather than the player or another procedure: as
+  // callEvent, but while the widget's screen is leaving or has gone out (ClUI::isWidgetLeaving) the procedures
+  // registered as a screen's (E_PROCEDURE_SCREEN) are passed by; the framework's, which finish the way out, run.
+  // Asked before each screen's procedure: one that switched its screen away ends the screen's part of the event.
+  void callTimedEvent(u32 uiEventHash);
   // Fires an event on behalf of another widget; runSingle and runList choose the parts that run.
   void callEventFrom(u32 uiSourceHash, u32 uiEventHash, bool bRunSingle, bool bRunList);
 
@@ -322,8 +330,10 @@ class ClWidget {
  private:
   // Fires one of the frame's events through the frame cache, as callEvent does.
   void callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash);
+  // bTimed: a timed event (callTimedEvent), whose screens' procedures are passed by while the widget's screen is
+  // leaving.
   void runEventCallback(const SWidgetEventCallback* pCallback, WidgetEventProcedure pfnSingle, bool bRunSingle,
-                        bool bRunList);
+                        bool bRunList, bool bTimed);
   void propertiesChanged() {
     if (++mp_uiPropertyVersion == 0) {
       mp_uiPropertyVersion = 1;

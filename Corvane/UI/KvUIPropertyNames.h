@@ -51,6 +51,10 @@ inline const SWidgetPropertyName gc_TOOLTIP_WIDGET_ID("tooltipWidgetID");
 // Run-time state: the pointer detector's handle, the running transition's time left, the root's menu-input delay
 // after a click or back.
 inline const SWidgetPropertyName gc_PTR_DETECTOR("PtrDetector");
+// Handles of what a widget owns outside its properties: its flip-book object and its text-file page. A clone owns
+// none of them until a procedure makes it one (ClWidget::clone zeroes them with the pointer detector's).
+inline const SWidgetPropertyName gc_ANIM_OBJ_KEY("AnimObjKey");
+inline const SWidgetPropertyName gc_TEXT_FILE_PAGE("vars");
 inline const SWidgetPropertyName gc_TRANSITION_TIMER("transitionTimer");
 inline const SWidgetPropertyName gc_DELAY_MENU_INPUT_CLICK_BACK("delayMenuInputClickBack");
 

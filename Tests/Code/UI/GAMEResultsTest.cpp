@@ -443,7 +443,7 @@ TEST_F(Results, TheResultsAndThePauseMenuGoneOutTakeNoPress) {
   const auto pressOn = [this](i32 iAction, const char* pTick, const char* pScreen) {
     ClGameStateMgr::blockInput(0);
     m_pads.frame({{iAction, 1.0f}});
-    run(pTick, nullptr, W(pScreen));
+    runAsTick(pTick, W(pScreen));
     m_pads.frame();
   };
   play(0, 0, 2, 100);

@@ -32,12 +32,12 @@ class FrontEndScreens : public ::testing::Test, protected CFrontEndUI {
     m_pads.frame(actions, uiPad);
     run(pProcedure);
   }
-  // A press that reaches the procedure of a screen on its way out. The test screens' transitions end at once, so
-  // the screen is put back in that state after the input frame's UI update has finished the switch.
+  // A press in a tick of a screen on its way out. The test screens' transitions end at once, so the screen is put
+  // back in that state after the input frame's UI update has finished the switch.
   void pressWhileGoingOut(const char* pProcedure, const char* pScreen, i32 iAction) {
     m_pads.frame({{iAction, 1.0f}}, 0);
     setSwitchState(W(pScreen), E_SWITCH_STATE_OUT);
-    run(pProcedure, nullptr, W(pScreen));
+    runAsTick(pProcedure, W(pScreen));
   }
   // A screen of the top-level switcher put in a switch state.
   static void setSwitchState(const ClWidget* pScreen, u32 uiState) {
@@ -132,7 +132,7 @@ TEST_F(AttractLoop, AScreenOnItsWayOutNeitherTakesAPressNorMovesTheCycle) {
   ClUI::switchTo("TopLevelSwitcher", "MainMenu");
   setSwitchState(pTitle, E_SWITCH_STATE_OUT);
   setGameplayFrame(5.0f);
-  run("systemTickAttractLoopScreen", nullptr, pTitle);
+  runAsTick("systemTickAttractLoopScreen", pTitle);
   EXPECT_EQ(lastSwitch(), W("MainMenu"));
   m_pads.release();
   pressWhileGoingOut("systemTickAttractLoopPressStartClick", "TitleScreen", gc_iUI_ACTION_START);
@@ -355,6 +355,28 @@ TEST_F(FrontEndScreens, SubMenusBlockInputTwoTicksAndLeaveBackOrForTheOptions) {
     press(tick.c_str(), {{gc_iUI_ACTION_START, 1.0f}});
     EXPECT_EQ(lastSwitch(), W("Options"));
     EXPECT_EQ(GAMEGetRootValue("_options_mainmenu", 0), 1);
+  }
+}
+
+// Back, the leaderboard key and start pressed in one frame: the sub-menu switches once, back, and takes no more of
+// them (the leaderboards are not brought in and sent out again, the options not opened, the history not pushed).
+TEST_F(FrontEndScreens, ASubMenuSwitchesOnceATick) {
+  for (const char* pMenu : {"MarathonSelect", "SurvivorSelect"}) {
+    SCOPED_TRACE(pMenu);
+    ClUI::switchTo("TopLevelSwitcher", "MainMenu");
+    ClUI::switchTo("TopLevelSwitcher", pMenu);
+    GAMESetRootValue("_options_mainmenu", 0);
+    g_iLeaderboardIndex = 0;
+    m_pads.release();
+    press((std::string("system") + pMenu + "Tick").c_str(),
+          {{gc_iUI_ACTION_BACK, 1.0f}, {gc_iUI_ACTION_ALT2, 1.0f}, {gc_iUI_ACTION_START, 1.0f}});
+    EXPECT_EQ(lastSwitch(), W("MainMenu"));
+    for (i32 i = 0; i < NUM_OF_WIDGETS_SWITCHED_IN_HISTORY; ++i) {
+      EXPECT_NE(ClUI::getSwitchHistory(i), W("Leaderboards")) << i;
+      EXPECT_NE(ClUI::getSwitchHistory(i), W("Options")) << i;
+    }
+    EXPECT_EQ(GAMEGetRootValue("_options_mainmenu", 0), 0);
+    EXPECT_EQ(g_iLeaderboardIndex, 0);
   }
 }
 

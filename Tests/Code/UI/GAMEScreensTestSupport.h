@@ -150,6 +150,16 @@ class CFrontEndUI {
     ASSERT_NE(pfnProcedure, nullptr) << pName;
     pfnProcedure(pWidget, pCall);
   }
+  // Runs a procedure as a screen's tick runs it: the screen's "onTick" names it and the screen ticks (a screen on its
+  // way out, or gone out, runs none of the screens' procedures then).
+  static void runAsTick(const char* pName, ClWidget* pScreen) {
+    WidgetEventProcedureCall call = {nullptr, 0, KvStrHash(pName)};
+    WidgetEventProcedureCall* apCalls[1] = {&call};
+    SWidgetEventCallback onTick = {apCalls, 1, 0, 0, 0};
+    pScreen->setEventCallback(KvStrHash("onTick"), &onTick);
+    pScreen->tick();
+    pScreen->setEventCallback(KvStrHash("onTick"), nullptr);
+  }
   // The screen the top-level switcher was last switched to.
   static ClWidget* lastSwitch() { return ClUI::getSwitchHistory(0); }
   static ClWidget* W(const char* pName) { return ClUI::getWidget(pName); }

@@ -131,7 +131,7 @@ class StageSelect : public SteamMgrTest, protected CFrontEndUI {
     ClClock::m_aClockFrames[gc_uiCLOCK_SYSTEM].m_fFrameTime = fSystem;
     ClClock::m_aClockFrames[gc_uiCLOCK_GAMEPLAY].m_fFrameTime = fGameplay;
     m_pads.frame(actions);
-    run("systemStageSelectTick", nullptr, W("StageSelect"));
+    runAsTick("systemStageSelectTick", W("StageSelect"));
   }
   static std::string picture(const char* pPrefix, int k) {
     return ClUI::getWidgetFormatted("%s%d", pPrefix, k)->getString("textureName");
@@ -298,8 +298,14 @@ TEST_F(StageSelect, CarouselsShowTheirNeighboursWrapAndRefuseLockedPlay) {
   EXPECT_EQ(g_iSuperWeaponKind, 0);
   EXPECT_EQ(g_iMagicKind, 0);
   EXPECT_EQ(g_iDefaultMagicKind, 0);
-  // The selections outlast the screen.
+  // After the screen's end its play and side-slot clicks, should one still reach it, touch none of the freed lists.
   run("systemChooseEquipementTerminate");
+  GAMESetRootValue("StartGame", 0);
+  run("systemChooseEquipementPlayButtonClick");
+  run("systemChooseEquipementSlotClick", CTestCall::ints({1, 1}).get());
+  EXPECT_EQ(GAMEGetRootValue("StartGame", -1), 0);
+  EXPECT_EQ(g_iSelectedWeaponIndex, 1);
+  // The selections outlast the screen.
   run("systemChooseEquipementInitialize");
   EXPECT_EQ(picture("ChooseEquipementWeapon", 2), "IM-WeaponSelect-WWeedLive");
   EXPECT_EQ(picture("ChooseEquipementMagic", 2), "IM-WeaponSelect-MBomb2Live");

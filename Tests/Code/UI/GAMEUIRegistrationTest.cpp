@@ -50,6 +50,21 @@ TEST_F(GameUIRegistration, AllNamesAreDistinctNonZeroAndResolveToTheirRow) {
   }
 }
 
+// The screens' procedures sit out the ticks of a screen on its way out (E_PROCEDURE_SCREEN); the attract background's
+// scroll, the HUD's tick and the engine's procedures, which the way out needs, are the framework's.
+TEST_F(GameUIRegistration, TheScreensOwnProceduresAreRegisteredAsTheScreens) {
+  for (const char* pName : {"systemMainMenuTick", "systemTickAttractLoopScreen", "systemStageSelectTick",
+                            "systemOptionsTick", "systemLicensesTick", "systemResultsTick", "systemPauseTick",
+                            "systemUnlockPopupTick", "systemLeaderboardTick", "systemCreditsBackClick"}) {
+    EXPECT_TRUE(ClUIEventSystemFunctions::isScreenProcedure(KvStrHash(pName))) << pName;
+  }
+  for (const char* pName : {"systemTickAttractLoopBackground", "systemInGameTick", "systemControllerImageRender",
+                            "systemSetTransitionDoneBasedOnChildren", "systemButtonTickHeldEvent",
+                            "systemSplashCheckForSkip"}) {
+    EXPECT_FALSE(ClUIEventSystemFunctions::isScreenProcedure(KvStrHash(pName))) << pName;
+  }
+}
+
 TEST_F(GameUIRegistration, PlaceholdersShareTheIdleProcedureAndLicencesTheVideoSettingsTick) {
   for (const char* pName : {"systemPickChapterButtonClick", "systemErrorDialogTick", "systemChangeProfile"}) {
     EXPECT_EQ(find(pName), &systemIdle) << pName;

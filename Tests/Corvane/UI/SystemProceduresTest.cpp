@@ -193,6 +193,24 @@ TEST_F(SystemProcTest, ForwardingToTheParentStacksTheForwardersForTheParentsProc
   EXPECT_EQ(ClUI::mp_daEventForwardingStack.getCount(), 0);
 }
 
+void destroyOwnChildren(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->destroyChildren(); }
+
+// A parent whose procedure destroys the cloned widgets that forwarded to it: the UI forgot their entries with them,
+// and the forwarders' ends take nothing more off the stack.
+TEST_F(SystemProcTest, ForwardersThatTheParentDestroysLeaveTheStackEmpty) {
+  ClUI::terminate();
+  m_systemHooks.m_extra = {{"destroyOwnChildren", &destroyOwnChildren}};
+  ClUI::initialise();
+  loadScreen(widget("Holder", call("onClick", "destroyOwnChildren")) + "," +
+             widget("Item", call("onClick", "systemForwardEventToParent"),
+                    widget("Part", call("onClick", "systemForwardEventToParent"))));
+  ClWidget* pClone = W("Item")->clone();
+  W("Holder")->addDrawnChild(pClone);
+  pClone->mp_AllChildren[0]->callEvent(H("onClick"));
+  EXPECT_EQ(ClUI::mp_daEventForwardingStack.getCount(), 0);
+  EXPECT_EQ(W("Holder")->mp_AllChildren.getSize(), 0u);
+}
+
 TEST_F(SystemProcTest, DeferralQueuesTheEventOnItsClockAndRefusesOtherParameterTypes) {
   loadScreen(widget("W", call("onA", "systemDoDeferredEventCallSystemClock", R"(["onLater", 1])") + "," +
                              call("onB", "systemDoDeferredEventCallGameplayClock", R"([{"id": "onLaterG"}, 2])") +

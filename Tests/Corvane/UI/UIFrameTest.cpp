@@ -46,12 +46,19 @@ void deferBack(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::addDeferredEvent(ClUI::getWidget("W2"), gc_uiCLOCK_SYSTEM, KvStrHash("onStart"), 0.0f);
 }
 
+// Switches "Switcher" to "Other" (a screen's procedure that leaves its screen).
+void switchToOther(ClWidget*, WidgetEventProcedureCall*) {
+  ClUI::getWidget("Switcher")->switchTo(ClUI::getWidget("Other"));
+}
+
 // Keeps a switched child's way out running (a tick finishes it once the test says it is done).
 void keepWayOutRunning(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->mp_bTransitionDone = 0; }
 
 class UIFrameTest : public UITest {
  protected:
   static void registerProcedures() {
+    ClUIEventSystemFunctions::registerFunction(H("screenRecord"), &recordRun<1>, E_PROCEDURE_SCREEN);
+    ClUIEventSystemFunctions::registerFunction(H("switchToOther"), &switchToOther, E_PROCEDURE_SCREEN);
     ClUIEventSystemFunctions::registerFunction(H("keepWayOutRunning"), &keepWayOutRunning);
     ClUIEventSystemFunctions::registerFunction(H("systemForwardEventToParent"), &systemForwardEventToParent);
     ClUIEventSystemFunctions::registerFunction(H("systemGridHandleDown"), &systemGridHandleDown);
@@ -478,6 +485,70 @@ TEST_F(UIFrameTest, AScreenOnItsWayOutOrGoneOutTakesNoPadEventFocusOrClick) {
     EXPECT_EQ(events(), c.expected) << c.pName;
     EXPECT_EQ(ClUI::getFocusedWidget(0), c.expected.empty() ? W("W1") : W("W2")) << c.pName;
   }
+}
+
+// What time raises on a screen (its tick, a deferred event) runs the screen's own procedures only while the screen is
+// shown: on its way out and once gone out they sit out, and the framework's procedures, which finish the way out,
+// still run. What the player or a procedure fires (here a click) is not held.
+TEST_F(UIFrameTest, AScreensOwnProceduresSitOutTheTicksAndDeferredEventsOfItsWayOut) {
+  const struct {
+    const char* pName;
+    void (*pfnLeave)();
+    std::vector<std::string> expected;
+  } aCases[] = {
+      {"shown", [] {},
+       {"record1 onTick", "record0 onTick", "record1 onLater", "record0 onLater", "record1 onClick",
+        "record0 onClick"}},
+      {"on its way out", [] { W("Switcher")->switchTo(W("Other")); },
+       {"record0 onTick", "record0 onLater", "record1 onClick", "record0 onClick"}},
+      {"gone out",
+       [] {
+         W("Switcher")->switchTo(W("Other"));
+         W("Screen")->mp_bTransitionDone = 1;
+         ClUI::update();
+       },
+       {"record0 onLater", "record1 onClick", "record0 onClick"}},
+  };
+  m_eventNames[H("onLater")] = "onLater";
+  for (const auto& c : aCases) {
+    restartUI();
+    std::string events;
+    for (const char* pEvent : {"onTick", "onLater", "onClick"}) {
+      events += std::string(",\"") + pEvent +
+                R"(": {"event": {"calls": [{"call": "screenRecord"}, {"call": "record0"}]}})";
+    }
+    ASSERT_TRUE(load("A", R"({"root": {"name": "Switcher", "children": [{"name": "Screen", "properties": {
+        "onTransitionOut": {"event": {"calls": [{"call": "keepWayOutRunning"}]}})" +
+                              events + R"(}}, {"name": "Other"}], "switched": ["Screen", "Other"]}})"));
+    W("Switcher")->switchTo(W("Screen"));
+    c.pfnLeave();
+    ClUI::addDeferredEvent(W("Screen"), gc_uiCLOCK_SYSTEM, H("onLater"), 0.0f);
+    g_uiTrace.runs.clear();
+    ClUI::update();
+    W("Screen")->callEvent(H("onClick"));
+    std::vector<std::string> runs;
+    for (const SProcedureRun& run : g_uiTrace.runs) {
+      if (run.pWidget == W("Screen")) {
+        runs.push_back(run.procedure + " " + m_eventNames[run.uiEventHash]);
+      }
+    }
+    EXPECT_EQ(runs, c.expected) << c.pName;
+  }
+}
+
+// A screen's procedure that switches its screen away ends the screen's part of that tick: the screen's procedures after
+// it (a second press read in the same tick) do not run, the framework's do.
+TEST_F(UIFrameTest, AScreensTickThatSwitchesItAwayRunsNoMoreOfTheScreensProcedures) {
+  ASSERT_TRUE(load("A", R"({"root": {"name": "Switcher", "children": [{"name": "Screen", "properties": {
+      "onTransitionOut": {"event": {"calls": [{"call": "keepWayOutRunning"}]}},
+      "onTick": {"event": {"calls": [{"call": "switchToOther"}, {"call": "screenRecord"}, {"call": "record0"}]}}}},
+      {"name": "Other"}], "switched": ["Screen", "Other"]}})"));
+  W("Switcher")->switchTo(W("Screen"));
+  g_uiTrace.runs.clear();
+  ClUI::update();
+  std::vector<std::string> runs;
+  for (const SProcedureRun& run : g_uiTrace.runs) runs.push_back(run.procedure);
+  EXPECT_EQ(runs, std::vector<std::string>{"record0"});
 }
 
 TEST_F(UIFrameTest, UpdateTicksAndRenderDrawsEveryLoadedTree) {

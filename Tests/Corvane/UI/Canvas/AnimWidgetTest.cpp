@@ -131,6 +131,24 @@ TEST_F(AnimWidgetTest, TheObjectLivesFromLoadToDestroy) {
   EXPECT_EQ(getNumWidgetAnimObjs(), iBefore) << "the destroy event freed it";
 }
 
+// A clone owns no object of the widget it was copied from: when the clone goes (its destroy event deletes its own
+// object), the source keeps its object and draws on.
+TEST_F(AnimWidgetTest, AClonesEndLeavesTheObjectOfItsSource) {
+  loadScreen();
+  loadScreenSet("Holder", R"({"root": {"name": "Holder"}})");
+  ClWidget* pAnim = ClUI::getWidget("Anim");
+  const ClTexAnimObj* pObject = getWidgetAnimObj(pAnim);
+  ASSERT_NE(pObject, nullptr);
+  const i32 iObjects = getNumWidgetAnimObjs();
+  ClWidget* pClone = pAnim->clone();
+  EXPECT_EQ(getWidgetAnimObj(pClone), nullptr) << "none of its own until it makes one";
+  ClUI::getWidget("Holder")->addDrawnChild(pClone);
+  ClUI::getWidget("Holder")->destroyChildren();
+  EXPECT_EQ(getWidgetAnimObj(pAnim), pObject);
+  EXPECT_EQ(getNumWidgetAnimObjs(), iObjects);
+  EXPECT_FALSE(renderWidths().empty());
+}
+
 // The current frame follows the gameplay clock and holds while it stands; the sprite is the frame's image in the
 // widget's colour on its layer.
 TEST_F(AnimWidgetTest, TheFramePlaysOnTheGameplayClock) {

@@ -352,6 +352,28 @@ TEST_F(ButtonTest, HeldRepeatRunsOnTheGameplayClock) {
   EXPECT_KV_ASSERT(systemButtonStartHeldEventTimer(ClUI::getWidget("Screen"), nullptr), "timeUntilFirstHeldEvent");
 }
 
+// A button whose screen goes out takes no release (the leaving screen's "onUnClick" is passed by): its repeat ends
+// there, and the screen comes back without it.
+TEST_F(ButtonTest, AHeldRepeatEndsWhenTheButtonsScreenLeaves) {
+  loadScreenSet("Buttons", R"({"root": {"name": "Screen", "children": [{"name": "Page", "children": [)" +
+                               button("Held", R"(, "timeUntilFirstHeldEvent": 0.1,
+      "onHeldButtonEvent": {"event": {"calls": [{"call": "recordEvent"}]}})") +
+                               R"(]}, {"name": "Other"}], "switched": ["Page", "Other"]}})");
+  ClWidget* pSwitcher = ClUI::getWidget("Screen");
+  ClWidget* pHeld = ClUI::getWidget("Held");
+  pSwitcher->switchTo(ClUI::getWidget("Page"));
+  systemButtonStartHeldEventTimer(pHeld, nullptr);
+  pSwitcher->switchTo(ClUI::getWidget("Other"));
+  ClClock::m_aClockFrames[gc_uiCLOCK_GAMEPLAY].m_fFrameTime = 0.2f;
+  systemButtonTickHeldEvent(pHeld, nullptr);
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_EQ(pHeld->getInt("ButtonHeld"), 0);
+  pSwitcher->switchTo(ClUI::getWidget("Page"));
+  systemButtonTickHeldEvent(pHeld, nullptr);
+  EXPECT_TRUE(g_events.empty()) << "back without a press: no repeat";
+  ClClock::m_aClockFrames[gc_uiCLOCK_GAMEPLAY].m_fFrameTime = 0.0f;
+}
+
 // A click switches only from 0.5 s after the fade in ended; a button without a timer never switches.
 TEST_F(ButtonTest, ClickSwitchWaitsHalfASecondAfterTheFade) {
   const std::string click = R"(, "onClick": {"event": {"calls": [{"call": "systemButtonClickSwitch",

@@ -355,6 +355,31 @@ TEST_F(TextWidgetTest, HoldingDownRepeats) {
   EXPECT_FLOAT_EQ(pPage->mp_fScrollOffset, fBefore - 12.0f);
 }
 
+// A page whose screen is on its way out takes no press: its render scrolls nothing (nor clears the held repeat of the
+// screen coming in); shown again, it scrolls.
+TEST_F(TextWidgetTest, APageOnItsWayOutTakesNoPress) {
+  std::u16string file;
+  for (i32 i = 0; i < 200; ++i) file += u"line\n";
+  writeLoose("Text/Long.txt", utf16le(file));
+  loadScreenSet("Text", R"({"root": {"name": "Screen", "children": [{"name": "Page", "children": [)" +
+                            textFile("Credits", "Long.txt") +
+                            R"(]}, {"name": "Other"}], "switched": ["Page", "Other"]}})");
+  ClWidget* pScreen = ClUI::getWidget("Screen");
+  pScreen->switchTo(ClUI::getWidget("Page"));
+  const STextFilePage* pPage = KvTextFilePageOf(transitionIn("Credits"));
+  ASSERT_NE(pPage, nullptr);
+  startPad();
+  pScreen->mp_SwitchedChildren[0].mp_uiState = E_SWITCH_STATE_OUT;
+  padFrame(false, true);
+  renderScreen();
+  EXPECT_FLOAT_EQ(pPage->mp_fScrollOffset, 0.0f);
+  pScreen->mp_SwitchedChildren[0].mp_uiState = E_SWITCH_STATE_ACTIVE;
+  padFrame(false, false);
+  padFrame(false, true);
+  renderScreen();
+  EXPECT_FLOAT_EQ(pPage->mp_fScrollOffset, 12.0f);
+}
+
 // A second transition in keeps the page and reads the file again without doubling its lines; after a transition
 // out the next one makes a new page and reads the file as it is now.
 TEST_F(TextWidgetTest, TransitionsReadTheFileAgain) {
