@@ -26,7 +26,8 @@
 //
 // The pointer lives in the unit square (0..1 both ways, the whole screen); while a set runs it first walks
 // at random for the set's free fraction of its duration, then jumps between the centres of the UI's pointer
-// detectors (read through a ClMonkeyPointerDetectors source; the rectangles are in the same unit square).
+// detectors (read through a ClMonkeyPointerDetectors source, the UI's pointer tracker once the UI has started;
+// the rectangles are in the same unit square).
 //
 // A malformed script is an assertion or a fatal error; there is no recovery. Main thread only.
 #pragma once

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Corvane/ADT/KvStrHash.h"
+#include "Corvane/Development/ClMonkeyMgr.h"
 #include "Corvane/Graphics/ClGraphics.h"
 #include "Corvane/Input/ClInputHWtoKv.h"
 #include "Corvane/Input/ClInputManager.h"
@@ -53,6 +54,20 @@ void removeFromList(SPointerHit* pList, u32* puiCount, const SPointerDetector* p
   *puiCount = uiKept;
 }
 
+// The registered detectors, in the pool's order, as the random-input tester aims its pointer at them.
+class CTrackedDetectors : public ClMonkeyPointerDetectors {
+ public:
+  i32 getDetectorCount() override { return ClPointerTracker::m_detectorPool.getCount(); }
+  void getDetectorRect(i32 iDetector, f32* pLeft, f32* pTop, f32* pRight, f32* pBottom) override {
+    const SPointerDetector* pDetector = ClPointerTracker::m_detectorPool.get(iDetector);
+    *pLeft = pDetector->mp_fMinX;
+    *pTop = pDetector->mp_fMinY;
+    *pRight = pDetector->mp_fMaxX;
+    *pBottom = pDetector->mp_fMaxY;
+  }
+};
+CTrackedDetectors g_trackedDetectors;
+
 }  // namespace
 
 i32 ClPointerTracker::gridColumn(f32 fX) {
@@ -78,6 +93,7 @@ void ClPointerTracker::reset() {
   m_bButtonDown = 0;
   m_bClicked = 0;
   freeAllDetectors();
+  ClMonkeyMgr::setPointerDetectors(&g_trackedDetectors);
   // Each record learns its storage place once: the pool hands frames out in storage order after a reset.
   for (i32 i = 0; i < MAX_DETECTORS; ++i) {
     m_detectorPool.alloc()->mp_iPoolIndex = i;

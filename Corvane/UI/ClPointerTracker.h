@@ -15,7 +15,8 @@
 //
 // Static (one tracker), main thread only. Detectors are owned by the tracker's pool of 128: a registration
 // lives until it is unregistered, until its owner widget is destroyed (ClUI forgets it) or until
-// freeAllDetectors at UI terminate. An exhausted pool or grid square and a bad rectangle are assertions.
+// freeAllDetectors at UI terminate. An exhausted pool or grid square and a bad rectangle are assertions. From its
+// reset on, the registered detectors are those the random-input tester aims its pointer at (ClMonkeyMgr).
 #pragma once
 
 #include "Corvane/ADT/ClPool.h"

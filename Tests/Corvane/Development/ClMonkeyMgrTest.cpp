@@ -15,6 +15,7 @@
 #include "Corvane/Input/ClInputHWtoKv.h"
 #include "Corvane/System/ClClock.h"
 #include "Corvane/Math/KvRandom.h"
+#include "Corvane/UI/ClPointerTracker.h"
 #include "Tests/Support/KvTestSupport.h"
 #include "Tools/kdsc/KdsSource.h"
 
@@ -295,22 +296,34 @@ Walk = [ { Weight = 1.0, Duration = 2.0, Programs = [
   }
   EXPECT_GE(iMoves, 10);  // a move every 4 ticks, some held at an edge
 
-  // With detectors: free for the first half of the set, then on detector centres only.
-  CDetectors detectors;
-  detectors.rects = {{0.1f, 0.1f, 0.3f, 0.5f}, {0.5f, 0.7f, 0.9f, 0.9f}};
-  ClMonkeyMgr::setPointerDetectors(&detectors);
-  ClMonkeyMgr::start("monkey", "Walk");
-  records = run(127);  // the set lasts 128 ticks
-  std::set<std::pair<f32, f32>> lateSpots;
-  for (size_t i = 70; i < records.size(); ++i) {
-    lateSpots.insert({records[i].mp_afInputs[E_PAD_INPUT_POINTER_X], records[i].mp_afInputs[E_PAD_INPUT_POINTER_Y]});
-  }
+  // With detectors: free for the first half of the set, then on detector centres only; the UI's pointer tracker is
+  // the source once it has been reset.
+  const f32 aafRects[2][4] = {{0.1f, 0.1f, 0.3f, 0.5f}, {0.5f, 0.7f, 0.9f, 0.9f}};
   const std::pair<f32, f32> first{(0.1f + 0.3f) / 2.0f, (0.1f + 0.5f) / 2.0f};
   const std::pair<f32, f32> second{(0.5f + 0.9f) / 2.0f, (0.7f + 0.9f) / 2.0f};
-  for (const auto& spot : lateSpots) {
-    EXPECT_TRUE(spot == first || spot == second) << spot.first << "," << spot.second;
+  const auto expectLateSpotsOnTheDetectors = [&](const char* pSource) {
+    ClMonkeyMgr::start("monkey", "Walk");
+    records = run(127);  // the set lasts 128 ticks
+    std::set<std::pair<f32, f32>> lateSpots;
+    for (size_t i = 70; i < records.size(); ++i) {
+      lateSpots.insert({records[i].mp_afInputs[E_PAD_INPUT_POINTER_X], records[i].mp_afInputs[E_PAD_INPUT_POINTER_Y]});
+    }
+    for (const auto& spot : lateSpots) {
+      EXPECT_TRUE(spot == first || spot == second) << pSource << ": " << spot.first << "," << spot.second;
+    }
+    EXPECT_EQ(lateSpots.size(), 2u) << pSource;
+  };
+  CDetectors detectors;
+  for (const f32* pRect : aafRects) detectors.rects.push_back({pRect[0], pRect[1], pRect[2], pRect[3]});
+  ClMonkeyMgr::setPointerDetectors(&detectors);
+  expectLateSpotsOnTheDetectors("the test's detectors");
+  ClMonkeyMgr::setPointerDetectors(nullptr);
+  ClPointerTracker::reset();
+  for (const f32* pRect : aafRects) {
+    ClPointerTracker::registerDetector(nullptr, pRect, pRect + 2, E_POINTER_DETECTOR_WIDGET);
   }
-  EXPECT_EQ(lateSpots.size(), 2u);
+  expectLateSpotsOnTheDetectors("the pointer tracker");
+  ClPointerTracker::freeAllDetectors();
 }
 
 TEST_F(Monkey, AnEmptySetIsReplacedAtTheNextTick) {
