@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -94,6 +95,10 @@ void ClUI::initialise() {
     bEnabled = 1;
   }
   mp_daEventForwardingStack.initialize();
+  mp_uiInputMoment = 0;
+  for (u32(&auiPad)[gc_iNUM_UI_ACTIONS] : mp_aauiPressMoment) {
+    std::fill(std::begin(auiPad), std::end(auiPad), 0u);
+  }
   mp_bInitialized = 1;
 }
 
@@ -175,18 +180,36 @@ bool ClUI::isWidgetInSubtree(const ClWidget* pWidget, const ClWidget* pRoot) {
   return false;
 }
 
-bool ClUI::isWidgetLeaving(const ClWidget* pWidget) {
+namespace {
+
+// Whether test holds for the switched-child entry of the widget or of a widget above it.
+template <typename FTest>
+bool anySwitchedEntryAbove(const ClWidget* pWidget, FTest test) {
   for (; pWidget != nullptr; pWidget = pWidget->mp_pParent) {
     const ClWidget* pParent = pWidget->mp_pParent;
     for (u32 i = 0; pParent != nullptr && i < pParent->mp_SwitchedChildren.getSize(); ++i) {
       const SWidgetSwitchedChild& entry = pParent->mp_SwitchedChildren[i];
-      if (entry.mp_pChild == pWidget && (entry.mp_uiState == E_SWITCH_STATE_OUT ||
-                                         (entry.mp_uiState == E_SWITCH_STATE_INACTIVE && entry.mp_bWentOut != 0))) {
+      if (entry.mp_pChild == pWidget && test(entry)) {
         return true;
       }
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool ClUI::isWidgetLeaving(const ClWidget* pWidget) {
+  return anySwitchedEntryAbove(pWidget, [](const SWidgetSwitchedChild& entry) {
+    return entry.mp_uiState == E_SWITCH_STATE_OUT ||
+           (entry.mp_uiState == E_SWITCH_STATE_INACTIVE && entry.mp_bWentOut != 0);
+  });
+}
+
+bool ClUI::cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment) {
+  return anySwitchedEntryAbove(pWidget, [uiPressMoment](const SWidgetSwitchedChild& entry) {
+    return entry.mp_uiCameInMoment >= uiPressMoment;
+  });
 }
 
 // --- Focus ---

@@ -164,6 +164,8 @@ inline constexpr i32 gc_iUI_ACTION_ALT1 = 20;
 inline constexpr i32 gc_iUI_ACTION_ALT2 = 21;
 inline constexpr i32 gc_iUI_ACTION_BACK = 22;
 inline constexpr i32 gc_iUI_ACTION_START = 23;
+// The menu actions the UI turns into events are those below this index.
+inline constexpr i32 gc_iNUM_UI_ACTIONS = gc_iUI_ACTION_START + 1;
 
 class ClUI {
  public:
@@ -209,6 +211,11 @@ class ClUI {
   // fires nothing), the pointer's click and the grids' moves pass it by; on its ticks and deferred events the
   // screens' own procedures do not run (ClWidget::callTimedEvent). False for null.
   static bool isWidgetLeaving(const ClWidget* pWidget);
+  // Whether the widget belongs to a screen that came in at or after the input moment uiPressMoment (see
+  // mp_uiInputMoment): it, or a widget above it, is a switched child whose way in began since. A press belongs to
+  // the screens shown when it was read, so such a widget takes nothing of that press: not its pad events, not its
+  // release, not the pointer's focus. False for null.
+  static bool cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment);
   static ClWidget* getRootWidget();
 
   // --- Focus (pad 0-3, or 4 for any pad) ---
@@ -388,11 +395,19 @@ class ClUI {
   static u32 mp_bScrollAreaRegisteredThisFrame;
   // The pointer's click of this frame found no widget to go to: hardware pad 0's accept press fires nothing.
   static u32 mp_bPointerClickMissed;
+  // The input moment: counted up as each update begins, before it reads any input, so a press read by the n-th
+  // update has moment n and a screen brought in during that update or after it (before the next) has moment n or
+  // more; 0 at initialise. A switcher notes it in the switched-child entry whose way in begins.
+  static u32 mp_uiInputMoment;
+  // The moment each hardware pad's menu actions were last pressed (0: not since initialise), so that a release
+  // knows which screens its press found.
+  static u32 mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS];
 
  private:
   static ClWidget* mp_apSwitchHistory[NUM_OF_WIDGETS_SWITCHED_IN_HISTORY];  // newest first
   static void updatePad(u32 uiPad);
   static void clickWithPointer();
+  static void notePresses();
   static void fireDeferredEvents();
   // The records being counted down by the update: those in the pool when the countdown began. A record
   // handed out while the countdown runs leaves this set (its frame may be one freed by the same countdown),

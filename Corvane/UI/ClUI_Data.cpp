@@ -292,7 +292,7 @@ void ClUI::buildSwitchedChildLists(ClWidget* pWidget) {
     for (i32 i = 0; i < pRaw->mp_iNumSwitchedChildren; ++i) {
       ClWidget* pChild = findWidget(pRaw->mp_ppSwitchedChildren[i]->mp_uiInstanceID);
       KV_ASSERT(pChild);
-      pThis->mp_SwitchedChildren.append({E_SWITCH_STATE_INACTIVE, pChild, 0});
+      pThis->mp_SwitchedChildren.append({E_SWITCH_STATE_INACTIVE, pChild, 0, 0});
     }
   });
 }

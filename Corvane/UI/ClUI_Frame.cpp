@@ -42,28 +42,36 @@ const SPadEvent gc_aDelayedEvents[] = {
 
 bool isAbove(f32 fValue) { return fValue > gc_fACTION_PRESSED_THRESHOLD; }
 
-// Whether the edge happened on hardware pad h this input frame. Nothing fires while input is blocked or
-// before the input manager has made the pad's actions.
-bool edgeHappened(u32 uiHardwarePad, const SPadEvent& event) {
+// Whether the action's edge (its release with bRelease, else its press) happened on hardware pad h this input frame,
+// blocked or not; false before the input manager has made the pad's actions.
+bool actionEdge(u32 uiHardwarePad, i32 iAction, bool bRelease) {
   const SGameInputAction* pActions = ClInputManager::m_apGameSpecificInputs[uiHardwarePad];
-  if (ClGameStateMgr::isInputBlocked() || pActions == nullptr || event.iAction >= ClInputManager::getActionCount()) {
+  if (pActions == nullptr || iAction >= ClInputManager::getActionCount()) {
     return false;
   }
   const u32 uiCur = ClInputManager::m_uiCurInputFrame & 1u;
-  const bool bNow = isAbove(pActions[event.iAction].mp_afValues[uiCur]);
-  const bool bBefore = isAbove(pActions[event.iAction].mp_afValues[1 - uiCur]);
-  return event.bRelease ? (!bNow && bBefore) : (bNow && !bBefore);
+  const bool bNow = isAbove(pActions[iAction].mp_afValues[uiCur]);
+  const bool bBefore = isAbove(pActions[iAction].mp_afValues[1 - uiCur]);
+  return bRelease ? (!bNow && bBefore) : (bNow && !bBefore);
+}
+
+// Whether the event's edge happened on hardware pad h this input frame. Nothing fires while input is blocked.
+bool edgeHappened(u32 uiHardwarePad, const SPadEvent& event) {
+  return !ClGameStateMgr::isInputBlocked() && actionEdge(uiHardwarePad, event.iAction, event.bRelease);
 }
 
 // Fires the event on w when its edge happened and w lets it through, then looks the pad's focus up again (a
 // procedure may have moved it). False when the pad has no focused widget any more. A click of the pointer that
-// hit nothing keeps its accept press (the mouse's, hardware pad 0) from the focused widget, and a widget whose screen
-// is leaving (an earlier event of the frame may have switched it out) takes none.
+// hit nothing keeps its accept press (the mouse's, hardware pad 0) from the focused widget. A widget whose screen
+// is leaving (an earlier event of the frame may have switched it out) takes none, and neither does one whose screen
+// came in after the press: the press was read at this update's start, a release's press when it was pressed.
 bool checkPadEvent(u32 uiPad, u32 uiHardwarePad, const SPadEvent& event, ClWidget** ppWidget) {
   const bool bMissedClick = ClUI::mp_bPointerClickMissed != 0 && uiHardwarePad == 0 &&
                             event.iAction == gc_iUI_ACTION_ACCEPT && !event.bRelease;
+  const u32 uiPressMoment =
+      event.bRelease ? ClUI::mp_aauiPressMoment[uiHardwarePad][event.iAction] : ClUI::mp_uiInputMoment;
   const bool bAllowed = !bMissedClick && (event.uiMask == 0 || ((*ppWidget)->mp_uiInputMask & event.uiMask) != 0) &&
-                        !ClUI::isWidgetLeaving(*ppWidget);
+                        !ClUI::isWidgetLeaving(*ppWidget) && !ClUI::cameInAfterPress(*ppWidget, uiPressMoment);
   if (bAllowed && edgeHappened(uiHardwarePad, event)) {
     (*ppWidget)->callEvent(event.uiEventHash);
   }
@@ -100,12 +108,14 @@ bool onScreen(const ClWidget* pWidget) {
 
 // Whether a click may go to the widget: it takes clicks and has something to do with them, may be chosen (not
 // disabled, not skipped by the grid's focus moves), is drawn (on the screen, neither it nor its screen on its way
-// out) and may hold focus (the exclusive list). A hot spot outlives all of these, so the click asks each time.
+// out, its screen in before this update's press) and may hold focus (the exclusive list). A hot spot outlives all of
+// these, so the click asks each time.
 bool takesPointerClick(const ClWidget* pWidget) {
   static const u32 s_uiOnClick = KvStrHash("onClick");
   if ((pWidget->mp_uiInputMask & gc_uiINPUT_CLICK) == 0 || pWidget->mp_bTransitioningOut != 0 ||
       pWidget->getInt(gc_DISABLED) != 0 || pWidget->getInt(gc_GRID_DISABLED) != 0 ||
-      pWidget->findProperty(s_uiOnClick) == nullptr || !onScreen(pWidget) || ClUI::isWidgetLeaving(pWidget)) {
+      pWidget->findProperty(s_uiOnClick) == nullptr || !onScreen(pWidget) || ClUI::isWidgetLeaving(pWidget) ||
+      ClUI::cameInAfterPress(pWidget, ClUI::mp_uiInputMoment)) {
     return false;
   }
   return ClUI::mp_daExclusiveAvailableWidgets.getCount() == 0 || exclusiveListHolds(pWidget);
@@ -146,6 +156,19 @@ bool deferredEventInUse(const SDeferredWidgetEvent* pEvent) {
 SDeferredWidgetEvent* ClUI::mp_apDeferredDue[gc_iMAX_DEFERRED_EVENTS] = {};
 i32 ClUI::mp_iNumDeferredDue = 0;
 u32 ClUI::mp_bPointerClickMissed = 0;
+u32 ClUI::mp_uiInputMoment = 0;
+u32 ClUI::mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS] = {};
+static_assert(gc_iNUM_UI_PADS == static_cast<i32>(cuiMAX_GAME_PADS), "one press record per hardware pad");
+
+void ClUI::notePresses() {
+  for (u32 uiHardwarePad = 0; uiHardwarePad < cuiMAX_GAME_PADS; ++uiHardwarePad) {
+    for (i32 iAction = 0; iAction < gc_iNUM_UI_ACTIONS; ++iAction) {
+      if (actionEdge(uiHardwarePad, iAction, false)) {
+        mp_aauiPressMoment[uiHardwarePad][iAction] = mp_uiInputMoment;
+      }
+    }
+  }
+}
 
 void ClUI::clickWithPointer() {
   mp_bPointerClickMissed = 0;
@@ -239,6 +262,8 @@ void ClUI::fireDeferredEvents() {
 void ClUI::update() {
   KV_ASSERT(mp_daExclusiveAvailableWidgets.isInitialized());
   KV_ASSERT_MSG(mp_daExclusiveAvailableWidgets.getCount() < 255, "mp_daExclusiveAvailableWidgets.getCount() < 255");
+  ++mp_uiInputMoment;
+  notePresses();
   if (mp_bScrollDragging) {
     ClPointerTracker::m_bHideRequest = 1;
   }

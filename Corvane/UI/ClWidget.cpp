@@ -180,6 +180,7 @@ void ClWidget::startTargetTransitionIn(u32 uiTargetIndex, bool bFocus) {
   ClWidget* pTarget = mp_SwitchedChildren[uiTargetIndex].mp_pChild;
   mp_SwitchedChildren[uiTargetIndex].mp_uiState = E_SWITCH_STATE_IN;
   mp_SwitchedChildren[uiTargetIndex].mp_bWentOut = 0;
+  mp_SwitchedChildren[uiTargetIndex].mp_uiCameInMoment = ClUI::mp_uiInputMoment;
   pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
   if (bFocus) {
     ClUI::setFocus(pTarget, gc_uiANY_PAD);
@@ -230,6 +231,7 @@ void ClWidget::tick() {
         ClWidget* pTarget = mp_SwitchedChildren[uiTarget].mp_pChild;
         mp_SwitchedChildren[uiTarget].mp_uiState = E_SWITCH_STATE_IN;
         mp_SwitchedChildren[uiTarget].mp_bWentOut = 0;
+        mp_SwitchedChildren[uiTarget].mp_uiCameInMoment = ClUI::mp_uiInputMoment;
         pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
         WidgetProperty* pNoFocus = pTarget->findProperty(gc_uiDO_NOT_AUTOMATICALLY_FOCUS);
         if (pNoFocus != nullptr && pNoFocus->mp_eType == E_BASE_TYPE_BOOL &&
@@ -548,7 +550,8 @@ ClWidget* ClWidget::clone(ClWidget* /*pUnused*/) {
   for (u32 i = 0; i < mp_SwitchedChildren.getSize(); ++i) {
     ClWidget* pChild = mp_SwitchedChildren[i].mp_pChild->clone();
     pNew->mp_SwitchedChildren.append(
-        {mp_SwitchedChildren[i].mp_uiState, pChild, mp_SwitchedChildren[i].mp_bWentOut});
+        {mp_SwitchedChildren[i].mp_uiState, pChild, mp_SwitchedChildren[i].mp_bWentOut,
+         mp_SwitchedChildren[i].mp_uiCameInMoment});
     pNew->mp_AllChildren.append(pChild);
     pChild->mp_pParent = pNew;
   }

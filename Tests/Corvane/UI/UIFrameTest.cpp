@@ -40,6 +40,8 @@ void focusW2(ClWidget* pThis, WidgetEventProcedureCall*) {
   ClUI::setFocus(ClUI::getWidget("W2"), gc_uiANY_PAD);
 }
 void dropFocus(ClWidget* pThis, WidgetEventProcedureCall*) { ClUI::removeFocus(pThis, gc_uiANY_PAD); }
+// A screen's focus handed on to its entry W2.
+void focusW2Only(ClWidget*, WidgetEventProcedureCall*) { ClUI::setFocus(ClUI::getWidget("W2"), gc_uiANY_PAD); }
 // Queues "onBack" and "onStart" on W2 at once (0 seconds, system clock).
 void deferBack(ClWidget*, WidgetEventProcedureCall*) {
   ClUI::addDeferredEvent(ClUI::getWidget("W2"), gc_uiCLOCK_SYSTEM, KvStrHash("onBack"), 0.0f);
@@ -53,6 +55,11 @@ void switchToOther(ClWidget*, WidgetEventProcedureCall*) {
 
 // Keeps a switched child's way out running (a tick finishes it once the test says it is done).
 void keepWayOutRunning(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->mp_bTransitionDone = 0; }
+// Ends the way of a widget at its tick, as a frame longer than its fade does.
+void finishWay(ClWidget* pThis, WidgetEventProcedureCall*) { pThis->mp_bTransitionDone = 1; }
+void switchToSecond(ClWidget*, WidgetEventProcedureCall*) {
+  ClUI::getWidget("Switcher")->switchTo(ClUI::getWidget("Second"));
+}
 
 class UIFrameTest : public UITest {
  protected:
@@ -60,6 +67,9 @@ class UIFrameTest : public UITest {
     ClUIEventSystemFunctions::registerFunction(H("screenRecord"), &recordRun<1>, E_PROCEDURE_SCREEN);
     ClUIEventSystemFunctions::registerFunction(H("switchToOther"), &switchToOther, E_PROCEDURE_SCREEN);
     ClUIEventSystemFunctions::registerFunction(H("keepWayOutRunning"), &keepWayOutRunning);
+    ClUIEventSystemFunctions::registerFunction(H("finishWay"), &finishWay);
+    ClUIEventSystemFunctions::registerFunction(H("switchToSecond"), &switchToSecond);
+    ClUIEventSystemFunctions::registerFunction(H("focusW2Only"), &focusW2Only);
     ClUIEventSystemFunctions::registerFunction(H("systemForwardEventToParent"), &systemForwardEventToParent);
     ClUIEventSystemFunctions::registerFunction(H("systemGridHandleDown"), &systemGridHandleDown);
     ClUIEventSystemFunctions::registerFunction(H("focusW2"), &focusW2);
@@ -549,6 +559,76 @@ TEST_F(UIFrameTest, AScreensTickThatSwitchesItAwayRunsNoMoreOfTheScreensProcedur
   std::vector<std::string> runs;
   for (const SProcedureRun& run : g_uiTrace.runs) runs.push_back(run.procedure);
   EXPECT_EQ(runs, std::vector<std::string>{"record0"});
+}
+
+// Two screens, First with W1 (focused) and Second with W2, whose hot spots lie under the pointer alike; Second gives
+// W2 the focus as it comes in. One press (the mouse's button with accept, and Alt1 with it), then its release. A
+// screen that came in after the press takes nothing of it, whenever it came in: at once from the press's click, at
+// the end of the press's update (a frame longer than the way out), or between the press's update and the release's
+// (a game mode's switch). A press and release on one screen, and on a screen that was in before the press, click
+// as ever; so does a key's.
+TEST_F(UIFrameTest, AScreenThatCameInAfterThePressTakesNothingOfIt) {
+  const std::string entry = R"({"name": "%s", "properties": {
+      "onClick": {"event": {"calls": [{"call": "record0"}%s]}},
+      "onUnClick": {"event": {"calls": [{"call": "record0"}]}},
+      "onClickAlt1": {"event": {"calls": [{"call": "record0"}]}},
+      "onFocus": {"event": {"calls": [{"call": "record0"}]}}}})";
+  const auto entryNamed = [&entry](const char* pName, const std::string& onClickMore) {
+    std::string text = entry;
+    text.replace(text.find("%s"), 2, pName);
+    text.replace(text.find("%s"), 2, onClickMore);
+    return text;
+  };
+  const std::string switching = R"(, {"call": "switchToSecond"})";
+  const struct {
+    const char* pName;
+    bool bPointer;             // the mouse's button pressed with accept
+    std::string w1Click;       // what W1's click runs after record0
+    const char* pFirstWayOut;  // the procedure of First's way out ("" for none: over at once)
+    bool bSwitchBeforePress;   // Second switched in before the press
+    bool bSwitchAfterPress;    // Second switched in between the press's update and the release's
+    Events expected;
+  } aCases[] = {
+      {"the click brings the screen in at once", true, switching, "", false, false, {"onClick:W1", "onFocus:W2"}},
+      {"a key's press brings the screen in at once", false, switching, "", false, false, {"onClick:W1", "onFocus:W2"}},
+      {"the screen comes in at the end of the press's update", true, switching, "keepWayOutRunning", false, false,
+       {"onClick:W1", "onFocus:W2"}},
+      {"the screen comes in between the press and the release", true, "", "", false, true,
+       {"onClick:W1", "onClickAlt1:W1", "onFocus:W2"}},
+      {"press and release on one screen", true, "", "", false, false,
+       {"onClick:W1", "onClickAlt1:W1", "onUnClick:W1"}},
+      {"the screen was in before the press", true, "", "", true, false,
+       {"onClick:W2", "onClickAlt1:W2", "onUnClick:W2"}},
+  };
+  for (const auto& c : aCases) {
+    restartUI();
+    const std::string firstProperties =
+        std::string(R"("onTick": {"event": {"calls": [{"call": "finishWay"}]}})") +
+        (*c.pFirstWayOut != '\0' ? R"(, "onTransitionOut": {"event": {"calls": [{"call": ")" +
+                                         std::string(c.pFirstWayOut) + "\"}]}}"
+                                   : "");
+    ASSERT_TRUE(load("A", R"({"root": {"name": "Switcher", "children": [{"name": "First", "properties": {)" +
+                              firstProperties + R"(}, "children": [)" + entryNamed("W1", c.w1Click) +
+                              R"(]}, {"name": "Second", "properties": {
+        "onFocus": {"event": {"calls": [{"call": "focusW2Only"}]}}}, "children": [)" +
+                              entryNamed("W2", "") + R"(]}], "switched": ["First", "Second"]}})"));
+    for (const char* pName : {"Switcher", "First", "Second", "W1", "W2"}) W(pName)->mp_bVisible = 1;
+    W("Switcher")->switchTo(W("First"));
+    ClUI::setFocus(W("W1"), gc_uiANY_PAD);
+    const f32 afMin[2] = {0.0f, 0.0f}, afMax[2] = {0.5f, 0.5f};
+    ClPointerTracker::registerDetector(W("W1"), afMin, afMax, E_POINTER_DETECTOR_WIDGET);
+    ClPointerTracker::registerDetector(W("W2"), afMin, afMax, E_POINTER_DETECTOR_WIDGET);
+    frame();
+    if (c.bSwitchBeforePress) W("Switcher")->switchTo(W("Second"));
+    g_uiTrace.runs.clear();
+    ClInputHWtoKv::mp_aPadStates[0].mp_afInputs[E_PAD_INPUT_MOUSE_LEFT] = c.bPointer ? 1.0f : 0.0f;
+    frame({{gc_iUI_ACTION_ACCEPT, 1.0f}, {gc_iUI_ACTION_ALT1, 1.0f}});
+    ClInputHWtoKv::mp_aPadStates[0].mp_afInputs[E_PAD_INPUT_MOUSE_LEFT] = 0.0f;
+    if (c.bSwitchAfterPress) W("Switcher")->switchTo(W("Second"));
+    frame();
+    frame();
+    EXPECT_EQ(events(), c.expected) << c.pName;
+  }
 }
 
 TEST_F(UIFrameTest, UpdateTicksAndRenderDrawsEveryLoadedTree) {

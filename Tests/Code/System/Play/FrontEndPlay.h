@@ -21,7 +21,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,6 +269,74 @@ class CMixTap {
   size_t m_uiRead = 0;
   int m_iRate = 0;
   std::vector<float> m_mono;
+};
+
+// A game given a third of real time, as a machine three times too slow gives it: a thread of the test stops the
+// process (SIGSTOP) for twice as long as it lets it run (SIGCONT), on the monotonic clock, until end(). Its frames
+// come a third as often, and a frame that spans a stop is that much longer. whileStopped places an action in a stop
+// once the process is stopped, so that all it sends the game waits for one frame to come: the tightest case.
+class CStarvedGame {
+ public:
+  CStarvedGame(pid_t pid, std::chrono::milliseconds run) : m_pid(pid), m_run(run), m_thread([this] { pace(); }) {}
+  CStarvedGame(const CStarvedGame&) = delete;
+  CStarvedGame& operator=(const CStarvedGame&) = delete;
+  ~CStarvedGame() { end(); }
+
+  // Runs action while the process is stopped; the stop lasts its usual time after the action.
+  template <typename F>
+  void whileStopped(F action) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bHoldWanted = true;
+    m_changed.wait(lock, [&] { return m_bHolding || m_bEnded; });
+    action();
+    m_bHoldWanted = false;
+    m_bHolding = false;
+    m_changed.notify_all();
+  }
+  // The process runs on from here, for good.
+  void end() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_bEnded = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  // Whether the process is stopped (or gone): the state letter of /proc/<pid>/stat, after the name in parentheses.
+  bool stopped() const {
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t uiName = text.rfind(')');
+    return uiName == std::string::npos || uiName + 2 >= text.size() || text[uiName + 2] == 'T' ||
+           text[uiName + 2] == 't' || text[uiName + 2] == 'Z';
+  }
+  void pace() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_changed.wait_for(lock, m_run, [&] { return m_bEnded; })) {
+      kill(m_pid, SIGSTOP);
+      if (m_bHoldWanted) {
+        while (!stopped()) std::this_thread::yield();
+        m_bHolding = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_bHolding; });
+      }
+      const bool bEnded = m_changed.wait_for(lock, 2 * m_run, [&] { return m_bEnded; });
+      kill(m_pid, SIGCONT);
+      if (bEnded) break;
+    }
+  }
+
+  pid_t m_pid;
+  std::chrono::milliseconds m_run;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_bHoldWanted = false;
+  bool m_bHolding = false;
+  bool m_bEnded = false;
+  std::thread m_thread;  // last: it starts once the rest is set up
 };
 
 class FrontEndPlay : public ::testing::Test {

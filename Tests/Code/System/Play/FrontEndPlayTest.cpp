@@ -116,6 +116,34 @@ TEST_F(PointerPlay, ThePointerFollowsTheMouseAndAClickOpensTheButtonUnderIt) {
   m_game.finish();
 }
 
+// At a third of real time (CStarvedGame), one click on the main menu's Options (not focused), with the pointer where
+// the options put their Crosshair row and the click sent while the game is stopped (its press and release wait for
+// the game's frames): the options open (the click's accept is heard, no second one after it), their first row keeps
+// the focus (Left lowers the music; the main menu has nothing to the left) and nothing else on them changes: back
+// saves the music at 70 and the effects, master, CRT effect and crosshair as they were (80, 80, on, on).
+TEST_F(PointerPlay, AClickThatOpensTheOptionsAtAThirdOfRealTimeChangesNothingOnThem) {
+  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
+  ASSERT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no start press";
+  ASSERT_TRUE(waitScreenIn());
+  // The Options entry; the Crosshair row once the options are in.
+  ASSERT_TRUE(moveTo(640, 390));
+  {
+    CStarvedGame starved(m_game.pid(), std::chrono::milliseconds(20));
+    size_t uiFrom = 0;
+    starved.whileStopped([&] { uiFrom = click(); });
+    ASSERT_TRUE(waitForTone(gc_dACCEPT_HZ, uiFrom, gc_dANSWER_SECONDS)) << "the click was not accepted";
+    ASSERT_TRUE(mixUntil([&] { return m_tap.quiet(gc_dACCEPT_HZ); }, gc_dANSWER_SECONDS));
+    const size_t uiRungOut = m_tap.frames();
+    ASSERT_TRUE(waitScreenIn());
+    EXPECT_FALSE(m_tap.heard(gc_dACCEPT_HZ, uiRungOut)) << "a second accept came after the click";
+    ASSERT_TRUE(pressOnce(XK_Left, gc_dMOVE_HZ)) << "no music row";
+  }
+  ASSERT_TRUE(pressOnce(XK_Escape, gc_dACCEPT_HZ)) << "no back";
+  EXPECT_EQ(waitForStored(2536, {70, 80, 80, 1, 1}), (std::vector<int32_t>{70, 80, 80, 1, 1}))
+      << "the options changed otherwise than by Left";
+  EXPECT_TRUE(endsCleanlyOnSigint());
+}
+
 // The same under a window manager (openbox, when installed), which places the game's window in a frame of its own
 // once it is shown and puts it in full screen and back when asked: the game learns of neither by a motion.
 class WindowManagerPlay : public PointerPlay {
