@@ -6,10 +6,13 @@
 #include "Corvane/UI/ClUI.h"
 #include "Corvane/UI/ClWidget.h"
 
-bool justPressed(i32 iAction) { return ClInputManager::isActionJustPressedAnyPad(iAction); }
+bool justPressed(i32 iAction) {
+  return ClUI::tickTakesThisUpdatesPresses() && ClInputManager::isActionJustPressedAnyPad(iAction);
+}
 
 bool justPressedOnPad0(i32 iAction) {
-  return ClInputManager::isActionJustPressed(ClInputManager::getActions(0)[iAction]);
+  return ClUI::tickTakesThisUpdatesPresses() &&
+         ClInputManager::isActionJustPressed(ClInputManager::getActions(0)[iAction]);
 }
 
 bool keyAcceptedOnPad0() {

@@ -8,7 +8,8 @@
 #include "Code/Input/GAMEInputActions.h"
 #include "Corvane/System/KvTypes.h"
 
-// Newly pressed in this input frame on any of the four logical pads.
+// Newly pressed in this input frame on any of the four logical pads. In a tick of a screen that came in after the
+// UI read this frame's presses (brought in by one of them), nothing is: a press belongs to the screens it found.
 bool justPressed(i32 iAction);
 // Newly pressed in this input frame on logical pad 0 (where the mouse buttons also arrive).
 bool justPressedOnPad0(i32 iAction);

@@ -216,6 +216,12 @@ class ClUI {
   // the screens shown when it was read, so such a widget takes nothing of that press: not its pad events, not its
   // release, not the pointer's focus. False for null.
   static bool cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment);
+  // Whether the procedures of the tick that runs now may take this update's presses when they read the input
+  // themselves (the screens' own tests of a just-pressed action): not when the ticking widget's screen came in
+  // during this update, after they were read. True outside a tick.
+  static bool tickTakesThisUpdatesPresses() {
+    return mp_pTickingWidget == nullptr || !cameInAfterPress(mp_pTickingWidget, mp_uiInputMoment);
+  }
   static ClWidget* getRootWidget();
 
   // --- Focus (pad 0-3, or 4 for any pad) ---
@@ -399,6 +405,8 @@ class ClUI {
   // update has moment n and a screen brought in during that update or after it (before the next) has moment n or
   // more; 0 at initialise. A switcher notes it in the switched-child entry whose way in begins.
   static u32 mp_uiInputMoment;
+  // The widget whose tick procedures run now; null outside a tick.
+  static const ClWidget* mp_pTickingWidget;
   // The moment each hardware pad's menu actions were last pressed (0: not since initialise), so that a release
   // knows which screens its press found.
   static u32 mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS];

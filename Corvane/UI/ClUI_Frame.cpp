@@ -157,6 +157,7 @@ SDeferredWidgetEvent* ClUI::mp_apDeferredDue[gc_iMAX_DEFERRED_EVENTS] = {};
 i32 ClUI::mp_iNumDeferredDue = 0;
 u32 ClUI::mp_bPointerClickMissed = 0;
 u32 ClUI::mp_uiInputMoment = 0;
+const ClWidget* ClUI::mp_pTickingWidget = nullptr;
 u32 ClUI::mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS] = {};
 static_assert(gc_iNUM_UI_PADS == static_cast<i32>(cuiMAX_GAME_PADS), "one press record per hardware pad");
 

@@ -642,6 +642,20 @@ void ClWidget::callEvent(u32 uiEventHash) { callEventFrom(0, uiEventHash, true, 
 
 namespace {
 
+// The widget whose tick runs, for as long as the object lives (ClUI::mp_pTickingWidget); the one before it after.
+class CTickingWidget {
+ public:
+  explicit CTickingWidget(const ClWidget* pWidget) : mp_pOuter(ClUI::mp_pTickingWidget) {
+    ClUI::mp_pTickingWidget = pWidget;
+  }
+  ~CTickingWidget() { ClUI::mp_pTickingWidget = mp_pOuter; }
+  CTickingWidget(const CTickingWidget&) = delete;
+  CTickingWidget& operator=(const CTickingWidget&) = delete;
+
+ private:
+  const ClWidget* mp_pOuter;
+};
+
 // Whether an event names a screen's procedure, as its single procedure or in a call.
 bool namesScreenProcedure(const SWidgetEventCallback* pCallback) {
   if (pCallback == nullptr) {
@@ -716,6 +730,7 @@ void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
   if (const SWidgetEventCallback* pCallback = cache.mp_apEvents[eEvent]) {
     // The tick is time's: a leaving screen's own procedures sit it out (callTimedEvent). Drawing is not held.
     const bool bTimed = eEvent == E_WIDGET_FRAME_EVENT_TICK && cache.mp_abNamesScreenProcedure[eEvent] != 0;
+    const CTickingWidget ticking(eEvent == E_WIDGET_FRAME_EVENT_TICK ? this : ClUI::mp_pTickingWidget);
     runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, bTimed);
   }
 }
