@@ -142,6 +142,8 @@ function(grindlow_tests name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
+  # Functions are exported so that a crash report's backtrace names them.
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_precompile_headers(${name} REUSE_FROM grindlow_test_pch)
   # A program's test files are compiled eight to a unit: each file alone parses the engine's headers again, most
   # of a test file's compile time. So file-local names (anonymous namespaces) must differ within a program.
@@ -177,6 +179,7 @@ endfunction()
 function(grindlow_test_helper tests helper)
   cmake_parse_arguments(H "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${helper} ${H_SOURCES})
+  set_target_properties(${helper} PROPERTIES ENABLE_EXPORTS ON)
   target_link_libraries(${helper} PRIVATE grindlow_options ${H_LIBS} Threads::Threads)
   add_dependencies(${tests} ${helper})
   string(TOUPPER "${helper}" macro)

@@ -71,6 +71,7 @@
 #include "Corvane/Language/KvLangID.h"
 #include "Platform/D3D9/D3D9DriverWarmUp.h"
 #include "Platform/DShow/DShowPreload.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Files.h"
 #include "Platform/Win32/Win32Time.h"
 
@@ -273,7 +274,10 @@ void startUpSaveGames() {
   // The save folder's creation waits; the OpenGL driver the second stage needs and the movies' decoders load
   // meanwhile.
   D3D9BeginDriverWarmUp();
-  std::thread movieLibraries(&DShowPreloadAv);
+  std::thread movieLibraries([] {
+    Win32PrepareThread("movie libraries");
+    DShowPreloadAv();
+  });
   ClSaveGameUtility::initialize();
   movieLibraries.join();
   D3D9EndDriverWarmUp();

@@ -13,6 +13,7 @@
 #include "Corvane/System/KvDebug.h"
 #include "Platform/D3D9/D3D9.h"
 #include "Platform/Win32/Win32.h"
+#include "Platform/Win32/Win32Crash.h"
 
 void* ClGraphics::mp_hStartFrameEvent = nullptr;
 void* ClGraphics::mp_hFrameCompleteEvent = nullptr;
@@ -46,6 +47,7 @@ void ClGraphics::startRenderWorker() {
 }
 
 unsigned ClGraphics::renderWorkerThread(void*) {
+  Win32NameThread("render worker");
   WaitForSingleObject(mp_hStartFrameEvent, INFINITE);
   ResetEvent(mp_hStartFrameEvent);
   while (!mp_bQuitRenderWorker.load()) {

@@ -9,6 +9,7 @@
 #include "Corvane/System/ClJobMgr.h"
 #include "Corvane/System/ClTaskMgr.h"
 #include "Corvane/System/KvDebug.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32System.h"
 #include "Platform/Win32/Win32Threads.h"
 
@@ -55,7 +56,11 @@ namespace {
 typedef BOOL(WINAPI* KvGetLogicalProcessorInformation)(PSYSTEM_LOGICAL_PROCESSOR_INFORMATION, PDWORD);
 
 unsigned __stdcall startWorker(void* pEntry) {
-  return ClTaskMgr::workerThreadProc(static_cast<SThreadEntry*>(pEntry)) ? 1u : 0u;
+  SThreadEntry* pWorker = static_cast<SThreadEntry*>(pEntry);
+  char szName[24];
+  std::snprintf(szName, sizeof(szName), "task worker %u", pWorker->m_uiWorkerIndex);
+  Win32NameThread(szName);
+  return ClTaskMgr::workerThreadProc(pWorker) ? 1u : 0u;
 }
 
 // Under the list lock: the task goes to the worker and into the running list.

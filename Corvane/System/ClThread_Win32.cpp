@@ -4,6 +4,7 @@
 
 #include "Corvane/Memory/KvAlloc.h"
 #include "Corvane/System/KvDebug.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Threads.h"
 
 namespace {
@@ -17,7 +18,10 @@ struct alignas(16) SThreadPlatformData {
   void* mp_pArgument = nullptr;
 };
 
-unsigned __stdcall startThread(void* pPlatformRecord) { return ClThread_Win32::threadEntry(pPlatformRecord); }
+unsigned __stdcall startThread(void* pPlatformRecord) {
+  Win32NameThread("managed thread");
+  return ClThread_Win32::threadEntry(pPlatformRecord);
+}
 
 SThreadPlatformData* platformData(ClThread* pThread) {
   return static_cast<SThreadPlatformData*>(pThread->mp_pPlatformSpecificData);

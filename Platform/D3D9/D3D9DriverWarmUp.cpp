@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Common/PlatformFiles.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Messages.h"
 #include "Platform/Win32/Win32Window.h"
 
@@ -87,6 +88,7 @@ void warmUp() {
 }
 
 void warmUpThread() {
+  Win32PrepareThread("driver warm-up");
   warmUp();
   std::lock_guard<std::mutex> lock(g_finishedMutex);
   g_bFinished = true;

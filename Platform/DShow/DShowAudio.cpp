@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/DShow/DShowInternal.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Sdl.h"
 
 namespace DShowInternal {
@@ -242,6 +243,7 @@ void CAudioOutput::deviceCallback(void* pUser, std::uint8_t* pStream, int iLengt
 }
 
 void CAudioOutput::nullThread() {
+  Win32PrepareThread("movie sound");
   std::vector<std::int16_t> block(static_cast<size_t>(gc_iBLOCK_FRAMES) * 2);
   const auto period = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(static_cast<double>(gc_iBLOCK_FRAMES) / m_iRate));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Platform/DShow/DShowInternal.h"
+#include "Platform/Win32/Win32Crash.h"
 
 namespace DShowInternal {
 
@@ -506,6 +507,7 @@ bool CGraph::finishedLocked(SteadyClock::time_point now) const {
 }
 
 void CGraph::decodingThread() {
+  Win32PrepareThread("movie decode");
   CMovie* pMovie = mp_pSource->movie();
   std::deque<SVideoFrame> decoded;
   std::vector<std::int16_t> audio;
@@ -565,6 +567,7 @@ CGraph::EPresentStep CGraph::presentStepLocked(SteadyClock::time_point now, doub
 }
 
 void CGraph::presentingThread() {
+  Win32PrepareThread("movie present");
   // What FFmpeg logs while a frame is converted is the movie's.
   const CMovieLogScope scope(mp_pSource->movie()->problems());
   LONG lAspectX = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Win32/Win32Crash.h"
+
 namespace FMODExInternal {
 
 namespace {
@@ -157,6 +159,7 @@ bool StreamFeed::waitForWork(std::unique_lock<std::mutex>& guard, std::uint64_t 
 }
 
 void StreamFeed::run() {
+  Win32PrepareThread("stream feed");
   // The decoder stands at the first frame since it opened; every later generation starts with a rewind.
   std::uint64_t uiGeneration = m_uiGeneration;
   bool bRewind = false;

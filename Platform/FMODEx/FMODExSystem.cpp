@@ -9,6 +9,7 @@
 
 #include "Platform/Common/PlatformFiles.h"
 #include "Platform/FMODEx/FMODExInternal.h"
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Sdl.h"
 
 using namespace FMODExInternal;
@@ -16,11 +17,17 @@ using namespace FMODExInternal;
 namespace {
 
 std::atomic<int> g_iSystemsAlive{0};
+// SDL's audio thread, which runs the mix, is named for crash reports on its first call.
+thread_local bool t_bMixerThreadNamed = false;
 
 SystemState& state(FMOD::System* pSystem) { return *static_cast<SystemState*>(pSystem); }
 
 // SDL's audio thread: mixes straight into the system's own device block, so nothing is allocated here.
 void deviceCallback(void* pUser, Uint8* pStream, int iLength) {
+  if (!t_bMixerThreadNamed) {
+    Win32NameThread("mixer");
+    t_bMixerThreadNamed = true;
+  }
   SystemState& system = *static_cast<SystemState*>(pUser);
   std::int16_t* pOut = reinterpret_cast<std::int16_t*>(pStream);
   int iFrames = iLength / static_cast<int>(2 * sizeof(std::int16_t));

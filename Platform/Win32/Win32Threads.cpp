@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32KernelObjects.h"
 
 using Win32Internal::KernelObject;
@@ -268,6 +269,7 @@ void* threadTrampoline(void* pStart) {
   std::shared_ptr<ThreadObject> pObject = std::move(*static_cast<std::shared_ptr<ThreadObject>*>(pStart));
   delete static_cast<std::shared_ptr<ThreadObject>*>(pStart);
   t_pState = pObject->pState;
+  Win32PrepareThread(nullptr);
 
   const unsigned uResult = pObject->pRoutine(pObject->pArgument);
   // Whatever the thread still holds through the hook (the graphics context) goes back before anybody waiting

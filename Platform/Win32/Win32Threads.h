@@ -46,7 +46,8 @@ void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // Starts start_address(arglist) on a new thread and answers its handle (0 on failure, with errno and the last
 // error set). The handle is signalled when the routine has returned; its result is the thread's exit code.
-// stack_size 0 takes the default; thrdaddr, when given, receives the thread id.
+// stack_size 0 takes the default; thrdaddr, when given, receives the thread id. The thread has a stack of its own
+// for the crash handlers (Win32Crash.h) before the routine runs.
 std::uintptr_t _beginthreadex(void* security, unsigned stack_size, unsigned(__stdcall* start_address)(void*),
                               void* arglist, unsigned initflag, unsigned* thrdaddr);
 // The exit code of a finished thread, STILL_ACTIVE while it runs.

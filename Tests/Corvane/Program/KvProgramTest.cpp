@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,17 @@ TEST_F(KvProgram, AssertionWritesACrashReportWithTheReport) {
   EXPECT_EQ(comment.rfind(std::string("Assertion: [") + gc_pszCRASH_TEXT + "]\nFile: Tests/Corvane/Program/KvProgramTest.cpp, line ", 0), 0u)
       << comment;
   EXPECT_EQ(comment.back(), '\n');
+}
+
+// What escapes the program body reaches the catch-all, whose own exception ends the process through the run-time's
+// termination (here the death test would catch it: a function that throws nothing lets it reach the run-time): one
+// report of the abort on the standard error, none in the store.
+TEST_F(KvProgram, ExceptionEscapingTheBodyIsReportedOnceAsAnAbort) {
+  game().m_startUp = []() -> i32 { throw std::runtime_error("deliberate escape"); };
+  EXPECT_EXIT([]() noexcept { WinMain(nullptr, nullptr, nullptr, 0); }(), ::testing::KilledBySignal(SIGABRT),
+              "Crash: SIGABRT \\(abort\\) sent by process [0-9]+, on the main thread \"[^\"]+\" \\(id [0-9]+\\)\n"
+              "Backtrace:\n.*abort");
+  EXPECT_EQ(crashComment(), "<0 reports>");
 }
 
 i32 dataErrorStartUp() { KV_DATA_FATALF("Could not open test data file [%s]!", "Shaders\\missing.fxo"); }
