@@ -155,15 +155,9 @@ void waitForOtherReport() {
   }
 }
 
-void writeCrashReport(int iSignal, const siginfo_t* pInfo) {
-  char lineBuffer[256];
-  PlatformFixedText line(lineBuffer, sizeof(lineBuffer));
-  line.add("Crash: ").add(describeSignal(iSignal));
-  if (pInfo->si_code <= 0) {
-    line.add(" sent by process ").addDecimal(std::uint64_t(pInfo->si_pid));
-  } else if (pInfo->si_code != SI_KERNEL) {
-    line.add(" at address ").addHex(reinterpret_cast<std::uintptr_t>(pInfo->si_addr), 16);
-  }
+// Adds ", on the main thread "<name>" (id N)" or ", on thread ..." for the calling thread, and writes the line and
+// the thread's backtrace.
+void writeThreadAndBacktrace(PlatformFixedText& line) {
   char szName[16] = {};
   prctl(PR_GET_NAME, szName);
   const pid_t threadId = currentThreadId();
@@ -173,6 +167,18 @@ void writeCrashReport(int iSignal, const siginfo_t* pInfo) {
   void* apFrames[gc_iMAX_CRASH_FRAMES];
   const int iFrames = backtrace(apFrames, gc_iMAX_CRASH_FRAMES);
   backtrace_symbols_fd(apFrames, iFrames, STDERR_FILENO);
+}
+
+void writeCrashReport(int iSignal, const siginfo_t* pInfo) {
+  char lineBuffer[256];
+  PlatformFixedText line(lineBuffer, sizeof(lineBuffer));
+  line.add("Crash: ").add(describeSignal(iSignal));
+  if (pInfo->si_code <= 0) {
+    line.add(" sent by process ").addDecimal(std::uint64_t(pInfo->si_pid));
+  } else if (pInfo->si_code != SI_KERNEL) {
+    line.add(" at address ").addHex(reinterpret_cast<std::uintptr_t>(pInfo->si_addr), 16);
+  }
+  writeThreadAndBacktrace(line);
 }
 
 void translate(_se_translator_function pTranslator, int iSignal, const siginfo_t* pInfo, void* pContext) {
@@ -233,9 +239,7 @@ void installCrashHandlers() {
   if (!threadHasAlternateStack()) {
     useAlternateStack(g_alternateStack, sizeof(g_alternateStack));
   }
-  // Loads the unwinder behind backtrace() now: loading it allocates, which a report must not do.
-  void* apFrames[1];
-  backtrace(apFrames, 1);
+  Win32LoadUnwinder();
   struct sigaction action;
   std::memset(&action, 0, sizeof(action));
   action.sa_sigaction = &onCrash;
@@ -255,6 +259,18 @@ _se_translator_function _set_se_translator(_se_translator_function pTranslator) 
     g_translatorThread.store(currentThreadId());
   }
   return g_pTranslator.exchange(pTranslator);
+}
+
+void Win32LoadUnwinder() {
+  void* apFrames[1];
+  backtrace(apFrames, 1);
+}
+
+void Win32WriteBacktrace(const char* pHeading) {
+  char lineBuffer[256];
+  PlatformFixedText line(lineBuffer, sizeof(lineBuffer));
+  line.add(pHeading);
+  writeThreadAndBacktrace(line);
 }
 
 void Win32NameThread(const char* pName) {

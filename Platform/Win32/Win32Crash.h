@@ -35,6 +35,13 @@ typedef void (*_se_translator_function)(unsigned int uiCode, EXCEPTION_POINTERS*
 // the other crashes stay.
 _se_translator_function _set_se_translator(_se_translator_function pTranslator);
 
+// Loads the unwinder behind the backtraces now: loading it allocates, which a signal handler must not do.
+void Win32LoadUnwinder();
+
+// Writes pHeading, the calling thread's name and id and its backtrace on the standard error, with what is safe in a
+// signal handler once Win32LoadUnwinder has run.
+void Win32WriteBacktrace(const char* pHeading);
+
 // Names the calling thread as crash reports and debuggers show it; the host keeps the first 15 characters.
 void Win32NameThread(const char* pName);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32WindowInternal.h"
 
 namespace {
@@ -83,18 +85,35 @@ void onQuitSignal(int iSignal) {
   alarm(gc_uiQUIT_SERVE_SECONDS);
 }
 
-// The quit signal was not served in time: the window thread is held, so the signal ends the program the default way.
+// The thread that serves the quit signals (the one that installed them, which pumps the messages).
+pthread_t g_quitServer;
+std::atomic<bool> g_bQuitServerKnown{false};
+
+// The quit signal was not served in time: the window thread is held, so the signal ends the program the default
+// way, after saying where that thread is held (the alarm, sent to the process, is passed on to it). The unwinder
+// behind the backtrace is loaded with the crash handlers: these signals are installed before the libraries have
+// started (the game does it from .preinit_array), where loading a library would break them.
 void onQuitNotServed(int) {
   const int iSignal = g_iQuitSignal.load();
-  if (iSignal != 0) {
-    endByQuitSignal(iSignal);
+  if (iSignal == 0) {
+    return;
   }
+  if (g_bQuitServerKnown.load() && !pthread_equal(pthread_self(), g_quitServer)) {
+    pthread_kill(g_quitServer, SIGALRM);
+    return;
+  }
+  Win32WriteBacktrace(
+      "Grindlow: the quit signal was not served within 5 s, so it ends the game the default way; the thread that "
+      "serves it is held");
+  endByQuitSignal(iSignal);
 }
 
 void installQuitSignals() {
   if (g_bSignalsInstalled.exchange(true)) {
     return;
   }
+  g_quitServer = pthread_self();
+  g_bQuitServerKnown.store(true);
   struct sigaction action {};
   action.sa_handler = &onQuitSignal;
   sigemptyset(&action.sa_mask);

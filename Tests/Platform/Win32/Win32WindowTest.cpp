@@ -13,6 +13,18 @@
 #include "Platform/Win32/Win32Threads.h"
 #include "Platform/Win32/Win32Window.h"
 
+// Holds the calling thread for good, as a read of a pipe that never gets a byte does (outside the unnamed
+// namespace, so that a backtrace names it).
+void holdsOnAPipeForGood();
+void holdsOnAPipeForGood() {
+  int aiPipe[2];
+  if (pipe(aiPipe) == 0) {
+    char cByte = 0;
+    while (read(aiPipe[0], &cByte, 1) != 0) {
+    }
+  }
+}
+
 namespace {
 
 struct SSeen {
@@ -308,23 +320,34 @@ TEST_F(Win32Window, InterruptAndTerminateSignalsBecomeQuit) {
   }
 }
 
-// A quit signal that no pump serves, because a call holds the window thread for good (a read of a pipe that never
-// gets a byte), still ends the program, by the signal's default action.
-TEST(Win32QuitSignals, OneThatNoPumpServesStillEndsTheProgram) {
+// A quit signal that no pump serves, because a call holds the window thread for good, still ends the program, by the
+// signal's default action, and first says where the thread that serves it is held, whichever thread the alarm that
+// ends the wait reached (the main thread while the serving thread is another one).
+TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const int iSignal : {SIGTERM, SIGINT}) {
+  const struct {
+    int iSignal;
+    bool bServedByAnotherThread;
+  } aCases[] = {{SIGTERM, false}, {SIGINT, true}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.bServedByAnotherThread);
+    const int iSignal = c.iSignal;
     EXPECT_EXIT(
         {
-          Win32HandleQuitSignals();
-          int aiPipe[2];
-          if (pipe(aiPipe) == 0) {
+          const auto serveAndHold = [iSignal] {
+            Win32HandleQuitSignals();
             std::raise(iSignal);
-            char cByte = 0;
-            while (read(aiPipe[0], &cByte, 1) != 0) {
-            }
+            holdsOnAPipeForGood();
+          };
+          if (c.bServedByAnotherThread) {
+            std::thread(serveAndHold).join();
+          } else {
+            serveAndHold();
           }
         },
-        ::testing::KilledBySignal(iSignal), "");
+        ::testing::KilledBySignal(iSignal),
+        "not served within 5 s, so it ends the game the default way; the thread that serves it is held.*"
+        "holdsOnAPipeForGood");
   }
 }
 
