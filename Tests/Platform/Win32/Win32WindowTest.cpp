@@ -322,7 +322,7 @@ TEST_F(Win32Window, InterruptAndTerminateSignalsBecomeQuit) {
 
 // A quit signal that no pump serves, because a call holds the window thread for good, still ends the program, by the
 // signal's default action, and first says where the thread that serves it is held, whichever thread the alarm that
-// ends the wait reached (the main thread while the serving thread is another one).
+// ends the wait reached (the main thread while the serving thread is another one), then where the others are.
 TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
@@ -346,8 +346,9 @@ TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
           }
         },
         ::testing::KilledBySignal(iSignal),
-        "not served within 5 s, so it ends the game the default way; the thread that serves it is held.*"
-        "holdsOnAPipeForGood");
+        std::string("not served within 5 s, so it ends the game the default way; the thread that serves it is held.*"
+                    "holdsOnAPipeForGood") +
+            (c.bServedByAnotherThread ? ".*meanwhile, on the main thread" : ""));
   }
 }
 
