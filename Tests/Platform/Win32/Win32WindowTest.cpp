@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Win32/Win32Crash.h"
 #include "Platform/Win32/Win32Messages.h"
 #include "Platform/Win32/Win32Threads.h"
 #include "Platform/Win32/Win32Window.h"
@@ -335,6 +336,8 @@ TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
     EXPECT_EXIT(
         {
           const auto serveAndHold = [iSignal] {
+            // As the game's crash handlers do before it serves: loading the unwinder in the handler would allocate.
+            Win32LoadUnwinder();
             Win32HandleQuitSignals();
             std::raise(iSignal);
             holdsOnAPipeForGood();
