@@ -52,7 +52,7 @@ set(GRINDLOW_UNITY_ALONE
     Code/Objects/ClEntityPlayerWeapons.cpp Code/Objects/GAMEEnemyScript.cpp Code/UI/GAMEUI_Leaderboard_Steam_Win32.cpp
     Code/UI/GAMEUI_Results.cpp Code/UI/GAMEUI_Screens.cpp Corvane/ADT/ClSimpleHashTable.cpp
     Corvane/UI/COMMONUIFunctions_Widget_Images.cpp Platform/DInput/XInput.cpp Platform/Store/StoreUserStats.cpp
-    Platform/Win32/Win32DisplayLoss.cpp)
+    Platform/Win32/Win32DisplayLoss.cpp Platform/Common/PlatformCrashTrace.cpp)
 
 # grindlow_library(<name> DIRS <dir>... [LIBS <lib>...] [EXCLUDE <regex>])
 # A static library made of every .cpp in the given directories (relative to the current source dir).

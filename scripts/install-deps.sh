@@ -23,8 +23,8 @@ packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev lld
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  # engine libraries
-  zlib1g-dev libcrypto++-dev libsqlite3-dev
+  # engine libraries (libunwind: the unwinder of the crash reports' frames)
+  zlib1g-dev libcrypto++-dev libsqlite3-dev libunwind-dev
   libsdl2-dev libsdl2-image-dev libpng-dev libgl-dev libegl-dev libgl1-mesa-dri
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev libsamplerate0-dev libfreetype-dev

@@ -27,12 +27,17 @@ std::atomic<bool> g_bConditionsEndHere{false};
 
 // Runs inside the window system's library on the thread whose call found the display gone: the problem lines that
 // thread holds, one write, and the store's database closed, whose lock is none the window system or the graphics may
-// hold.
-int onDisplayLost() {
-  KvSayHeldProblems(nullptr);
+// hold. From a crash handler only the write: the held lines go through the C library's streams and the database's
+// close takes its locks; the database's journal keeps it whole when the process just ends.
+int onDisplayLost(bool bInSignalHandler) {
+  if (!bInSignalHandler) {
+    KvSayHeldProblems(nullptr);
+  }
   static constexpr char s_szText[] = "The game ends: the connection to the display was lost.\n";
   [[maybe_unused]] const ssize_t iWritten = write(STDERR_FILENO, s_szText, sizeof(s_szText) - 1);
-  StoreCloseForExit();
+  if (!bInSignalHandler) {
+    StoreCloseForExit();
+  }
   return gc_iEXIT_DISPLAY_LOST;
 }
 
@@ -191,6 +196,8 @@ int WinMain(HINSTANCE__* /*hInstance*/, HINSTANCE__* /*hPrevInstance*/, char* /*
   KvGetProgramGameHooks();
   KvHandleQuitSignals();
   Win32SetDisplayLostHandler(&onDisplayLost);
+  // The report of a quit signal not served needs it under a debugger too.
+  Win32PrepareCrashReports();
   if (IsDebuggerPresent()) {
     // Faults stop in the debugger; nothing is translated, and data errors stop there too.
     return runProgram();

@@ -33,6 +33,12 @@ PlatformFixedText& PlatformFixedText::addDecimal(std::uint64_t ulValue) {
 }
 
 PlatformFixedText& PlatformFixedText::addHex(std::uint64_t ulValue, int iDigits) {
+  if (iDigits <= 0) {
+    iDigits = 1;
+    while (iDigits < 16 && (ulValue >> (4 * iDigits)) != 0) {
+      ++iDigits;
+    }
+  }
   char text[20] = "0x";
   for (int i = 0; i < iDigits; ++i) {
     text[2 + i] = "0123456789ABCDEF"[(ulValue >> (4 * (iDigits - 1 - i))) & 0xF];

@@ -11,7 +11,7 @@ class PlatformFixedText {
   PlatformFixedText(char* pBuffer, std::size_t uiSize);
   PlatformFixedText& add(const char* pText);
   PlatformFixedText& addDecimal(std::uint64_t ulValue);
-  // "0x" and exactly iDigits upper-case digits (at most 16).
+  // "0x" and exactly iDigits upper-case digits (at most 16); with iDigits 0, as many as the value needs.
   PlatformFixedText& addHex(std::uint64_t ulValue, int iDigits);
   const char* text() const { return mp_buffer; }
   std::size_t length() const { return m_uiLength; }

@@ -1,16 +1,18 @@
 // Crash reports of the local store: text files in the store folder's "crashes/".
 //
 // SteamAPI_WriteMiniDump runs inside a fault handler, so its path uses only async-signal-safe calls (open,
-// write, fsync, close, time, getpid) on fixed buffers; the unwinder behind backtrace() is loaded when the
-// store opens, so that backtrace() does not allocate during a crash.
-#include <execinfo.h>
+// write, fsync, close, time, getpid) on fixed buffers; its frames come from the faulting context (the exception
+// pointers' ContextRecord, else where it was called) through the one crash-trace writer, made ready when the store
+// opens.
 #include <fcntl.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <ctime>
 
+#include "Platform/Common/PlatformCrashTrace.h"
 #include "Platform/Common/PlatformSignalSafeText.h"
 #include "Platform/Store/StoreInternal.h"
 #include "Platform/Win32/Win32Types.h"
@@ -24,14 +26,27 @@ char g_crashDir[gc_uiMAX_DIR];  // empty: reports go to stderr
 char g_comment[16384];
 std::atomic<unsigned> g_uiReports{0};
 
+SPlatformRegisters registersOf(const CONTEXT& context) {
+  return SPlatformRegisters{{context.Rax, context.Rdx, context.Rcx, context.Rbx, context.Rsi, context.Rdi, context.Rbp,
+                             context.Rsp, context.R8, context.R9, context.R10, context.R11, context.R12, context.R13,
+                             context.R14, context.R15},
+                            context.Rip};
+}
+
+// The frames from here on: a function of its own, so that the context taken stays valid while it is unwound.
+__attribute__((noinline)) void writeFramesHere(int iOut) {
+  ucontext_t here;
+  getcontext(&here);
+  PlatformWriteTrace(iOut, PlatformRegistersOf(&here), gc_iMAX_FRAMES);
+}
+
 }  // namespace
 
 void StoreCrashReportsUse(const std::string& dir) {
   if (dir.size() < gc_uiMAX_DIR) {
     std::memcpy(g_crashDir, dir.c_str(), dir.size() + 1);
   }
-  void* pFrames[1];
-  ::backtrace(pFrames, 1);
+  PlatformPrepareCrashTrace();
 }
 
 void SteamAPI_SetMiniDumpComment(const char* pchMsg) {
@@ -72,10 +87,13 @@ void SteamAPI_WriteMiniDump(std::uint32_t uStructuredExceptionCode, void* pvExce
 
   PlatformWriteText(iOut, "Comment:\n");
   PlatformWriteText(iOut, g_comment);
-  PlatformWriteText(iOut, "\nBacktrace:\n");
-  void* pFrames[gc_iMAX_FRAMES];
-  const int iFrames = ::backtrace(pFrames, gc_iMAX_FRAMES);
-  ::backtrace_symbols_fd(pFrames, iFrames, iOut);
+  PlatformWriteText(iOut, "\n");
+  // The faulting context's frames, else those of this call.
+  if (pPointers != nullptr && pPointers->ContextRecord != nullptr) {
+    PlatformWriteTrace(iOut, registersOf(*pPointers->ContextRecord), gc_iMAX_FRAMES);
+  } else {
+    writeFramesHere(iOut);
+  }
 
   if (iFd >= 0) {
     ::fsync(iFd);

@@ -49,20 +49,20 @@ std::once_flag g_handlersInstalled;
 std::once_flag g_serverWatched;
 std::atomic<Display*> g_pServerWatch{nullptr};
 
-[[noreturn]] void endForLostDisplay() {
+[[noreturn]] void endForLostDisplay(bool bInSignalHandler) {
   if (g_bQuietDisplayLoss.load()) {
     _exit(EXIT_FAILURE);
   }
   static constexpr char s_szNote[] = "Win32 stand-in: the connection to the X server was lost\n";
   writeNote(s_szNote, sizeof(s_szNote) - 1);
   const Win32DisplayLostHandler pHandler = g_pDisplayLostHandler.load();
-  _exit(pHandler != nullptr ? pHandler() : EXIT_FAILURE);
+  _exit(pHandler != nullptr ? pHandler(bInSignalHandler) : EXIT_FAILURE);
 }
 
 // Runs inside Xlib on the thread whose call failed, for any connection (Xlib's I/O error handler is
 // process-wide); the exit handler below covers a connection whose I/O error handler was replaced by another.
-int onDisplayIOError(Display*) { endForLostDisplay(); }
-void onDisplayIOErrorExit(Display*, void*) { endForLostDisplay(); }
+int onDisplayIOError(Display*) { endForLostDisplay(false); }
+void onDisplayIOErrorExit(Display*, void*) { endForLostDisplay(false); }
 
 // Process-wide, before any connection is opened: every connection made later, by SDL, the graphics driver or a
 // thread of the program's own, ends the process the same way from its first request on.
@@ -76,9 +76,9 @@ void installHandlers() {
 
 }  // namespace
 
-void Win32EndForLostDisplay() {
+void Win32EndForLostDisplay(bool bInSignalHandler) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  endForLostDisplay();
+  endForLostDisplay(bInSignalHandler);
 #else
   _exit(EXIT_FAILURE);
 #endif

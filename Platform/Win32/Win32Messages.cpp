@@ -4,10 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -91,69 +88,45 @@ void onQuitSignal(int iSignal) {
 // The thread that serves the quit signals (the one that installed them, which pumps the messages).
 pthread_t g_quitServer;
 std::atomic<bool> g_bQuitServerKnown{false};
-// While the report of a quit signal not served is written: the other thread asked to write its backtrace, and
-// whether it has.
-std::atomic<pid_t> g_backtraceAsked{0};
-std::atomic<bool> g_bBacktraceWritten{false};
-// How long the report waits for each other thread's backtrace (a thread that blocks the alarm never writes one).
-constexpr long gc_lOTHER_BACKTRACE_WAIT_MS = 200;
+// Set while the report of a quit signal not served is written: the alarm's next expiry is its deadline.
+std::atomic<bool> g_bQuitReportRunning{false};
+// How long that report may run in all, and how long of it the other threads have to give their backtraces.
+constexpr unsigned int gc_uiQUIT_REPORT_SECONDS = 3;
+constexpr long gc_lOTHER_BACKTRACES_MS = 1000;
 
-// Asks every other thread of the process in turn, by the alarm, to write its backtrace (a held thread is most often
-// waiting on another one), each waited for a short while.
-void writeOtherThreadsBacktraces() {
-  const int iTasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (iTasks < 0) {
-    return;
-  }
-  alignas(8) char buffer[4096];
-  for (long lRead; (lRead = syscall(SYS_getdents64, iTasks, buffer, sizeof(buffer))) > 0;) {
-    for (long lAt = 0; lAt < lRead;) {
-      const dirent64* pEntry = reinterpret_cast<const dirent64*>(buffer + lAt);
-      lAt += pEntry->d_reclen;
-      pid_t thread = 0;
-      for (const char* p = pEntry->d_name; *p >= '0' && *p <= '9'; ++p) {
-        thread = thread * 10 + (*p - '0');
-      }
-      if (thread <= 0 || thread == gettid()) {
-        continue;
-      }
-      g_bBacktraceWritten.store(false);
-      g_backtraceAsked.store(thread);
-      if (syscall(SYS_tgkill, getpid(), thread, SIGALRM) == 0) {
-        const timespec step{0, 5 * 1000 * 1000};
-        for (long lWaited = 0; !g_bBacktraceWritten.load() && lWaited < gc_lOTHER_BACKTRACE_WAIT_MS; lWaited += 5) {
-          nanosleep(&step, nullptr);
-        }
-      }
-      g_backtraceAsked.store(0);
-    }
-  }
-  close(iTasks);
-}
-
-// The quit signal was not served in time: the window thread is held, so the signal ends the program the default
-// way, after saying where that thread is held, and the other threads with it (the alarm, sent to the process, is
-// passed on to it). The unwinder behind the backtraces is loaded with the crash handlers: these signals are
-// installed before the libraries have started (the game does it from .preinit_array), where loading a library
-// would break them.
-void onQuitNotServed(int) {
-  if (g_backtraceAsked.load() == gettid()) {
-    Win32WriteBacktrace("Grindlow: meanwhile");
-    g_bBacktraceWritten.store(true);
+// The alarm: a thread asked for its backtrace by the report below; the report's deadline; or the quit signal not
+// served in time: the window thread is held, so the signal ends the program the default way, after saying where
+// that thread is held, and where the other threads are (the alarm, sent to the process, is passed on to it). What
+// the reports need is made ready with the crash handlers (Win32PrepareCrashReports): these signals are installed
+// before the libraries have started (the game does it from .preinit_array), where loading a library would break
+// them.
+void onAlarm(int, siginfo_t* pInfo, void* pContext) {
+  if (Win32AnswerTraceRequest(pInfo, pContext)) {
     return;
   }
   const int iSignal = g_iQuitSignal.load();
   if (iSignal == 0) {
     return;
   }
+  if (g_bQuitReportRunning.load()) {
+    if (pInfo->si_code == SI_KERNEL) {
+      static constexpr char s_szCut[] = "Grindlow: the report of the held game did not end in time; it is cut here\n";
+      [[maybe_unused]] const ssize_t iWritten = write(STDERR_FILENO, s_szCut, sizeof(s_szCut) - 1);
+      endByQuitSignal(iSignal);
+    }
+    return;
+  }
   if (g_bQuitServerKnown.load() && !pthread_equal(pthread_self(), g_quitServer)) {
     pthread_kill(g_quitServer, SIGALRM);
     return;
   }
-  Win32WriteBacktrace(
-      "Grindlow: the quit signal was not served within 5 s, so it ends the game the default way; the thread that "
-      "serves it is held");
-  writeOtherThreadsBacktraces();
+  g_bQuitReportRunning.store(true);
+  alarm(gc_uiQUIT_REPORT_SECONDS);
+  Win32WriteThreadReport(STDERR_FILENO,
+                         "Grindlow: the quit signal was not served within 5 s, so it ends the game the default way; "
+                         "the thread that serves it is held",
+                         pContext);
+  Win32WriteOtherThreadsReports(STDERR_FILENO, "Grindlow: meanwhile", SIGALRM, gc_lOTHER_BACKTRACES_MS);
   endByQuitSignal(iSignal);
 }
 
@@ -170,7 +143,8 @@ void installQuitSignals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   struct sigaction notServed {};
-  notServed.sa_handler = &onQuitNotServed;
+  notServed.sa_sigaction = &onAlarm;
+  notServed.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&notServed.sa_mask);
   sigaction(SIGALRM, &notServed, nullptr);
   // A program started with these signals (and the alarm) blocked (a launcher's mask is inherited) would never hear

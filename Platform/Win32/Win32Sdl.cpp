@@ -62,7 +62,7 @@ int Win32InitSdlSubSystem(Uint32 uiFlags) {
   const int iResult = SDL_InitSubSystem(uiFlags);
   if (iResult != 0 && bStartsVideo && choice.pDisplay != nullptr) {
     // A server that went away after the program had connected is a lost display, not one that cannot be opened.
-    if (choice.pKind == gc_pszX_DISPLAY && Win32DisplayServerLost()) Win32EndForLostDisplay();
+    if (choice.pKind == gc_pszX_DISPLAY && Win32DisplayServerLost()) Win32EndForLostDisplay(false);
     SDL_SetError("the %s \"%s\" cannot be opened", choice.pKind, choice.pDisplay);
   }
   if (iResult == 0 && bStartsVideo) Win32StopPoint(WIN32_STOP_VIDEO_STARTED);

@@ -139,8 +139,15 @@ typedef struct _EXCEPTION_RECORD {
   ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];
 } EXCEPTION_RECORD, *PEXCEPTION_RECORD;
 
-struct _CONTEXT;
-typedef struct _CONTEXT CONTEXT, *PCONTEXT;
+// The faulting thread's registers (x86-64): the subset of the processor context that a crash report unwinds from.
+typedef std::uint64_t DWORD64;
+typedef struct _CONTEXT {
+  DWORD ContextFlags;
+  DWORD EFlags;
+  DWORD64 Rax, Rcx, Rdx, Rbx, Rsp, Rbp, Rsi, Rdi;
+  DWORD64 R8, R9, R10, R11, R12, R13, R14, R15;
+  DWORD64 Rip;
+} CONTEXT, *PCONTEXT;
 
 typedef struct _EXCEPTION_POINTERS {
   PEXCEPTION_RECORD ExceptionRecord;

@@ -226,8 +226,9 @@ const char* Win32VideoStartProblem();
 // and graphics calls. The stand-in then writes a note on the error output, calls the handler set here on the
 // thread whose call failed, and ends the process at once (_exit, no static destructors) with the code the
 // handler answers, 1 without a handler. The handler must not touch the window, the graphics or locks that
-// those may hold.
-typedef int (*Win32DisplayLostHandler)();
+// those may hold; when bInSignalHandler is set (a crash handler found the display gone) it runs inside a signal
+// handler and must keep to what is safe there (no allocation, no stdio, no other locks).
+typedef int (*Win32DisplayLostHandler)(bool bInSignalHandler);
 Win32DisplayLostHandler Win32SetDisplayLostHandler(Win32DisplayLostHandler pHandler);
 // Watches the connection behind an SDL window (called for every window made; once per connection).
 void Win32WatchDisplayConnection(SDL_Window* pSdlWindow);

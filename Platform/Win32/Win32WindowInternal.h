@@ -54,5 +54,6 @@ void Win32QuietDisplayLoss();
 // Whether the server that Win32WatchDisplayServer watches has gone (waits up to a tenth of a second for it to
 // close the watch connection); false without a watch. Async-signal-safe.
 bool Win32DisplayServerLost();
-// Ends the process as a lost display (the note, the handler, its exit code). Async-signal-safe.
-[[noreturn]] void Win32EndForLostDisplay();
+// Ends the process as a lost display (the note, the handler, its exit code). From a signal handler
+// (bInSignalHandler), the handler is told so and keeps to what is safe there.
+[[noreturn]] void Win32EndForLostDisplay(bool bInSignalHandler);

@@ -10,7 +10,12 @@
 #include "Tests/Support/GameHooksDoubles.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <spawn.h>
+#include <csignal>
+#include <chrono>
+#include <cerrno>
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +112,7 @@ void KvTestStopFileIO() {
 std::string KvTestSourceDir() { return envOr("GRINDLOW_SOURCE_DIR", "."); }
 std::string KvTestBinaryDir() { return envOr("GRINDLOW_BINARY_DIR", "."); }
 
-int KvTestRunProgram(const std::vector<std::string>& args, std::string* pOutput) {
+int KvTestRunProgram(const std::vector<std::string>& args, std::string* pOutput, int iHangSeconds) {
   pOutput->clear();
   int aiPipe[2];
   if (args.empty() || ::pipe(aiPipe) != 0) {
@@ -130,12 +135,34 @@ int KvTestRunProgram(const std::vector<std::string>& args, std::string* pOutput)
     ::close(aiPipe[0]);
     return -1;
   }
+  const auto hangsAt = std::chrono::steady_clock::now() + std::chrono::seconds(iHangSeconds);
+  bool bKilled = false;
   char acBuffer[4096];
-  ssize_t iRead = 0;
-  while ((iRead = ::read(aiPipe[0], acBuffer, sizeof(acBuffer))) > 0) {
+  for (;;) {
+    int iWaitMs = -1;
+    if (iHangSeconds > 0 && !bKilled) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(hangsAt - std::chrono::steady_clock::now());
+      iWaitMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    }
+    pollfd output{aiPipe[0], POLLIN, 0};
+    if (::poll(&output, 1, iWaitMs) == 0) {
+      ::kill(child, SIGKILL);
+      bKilled = true;
+      continue;
+    }
+    const ssize_t iRead = ::read(aiPipe[0], acBuffer, sizeof(acBuffer));
+    if (iRead < 0 && errno == EINTR) {
+      continue;
+    }
+    if (iRead <= 0) {
+      break;
+    }
     pOutput->append(acBuffer, static_cast<size_t>(iRead));
   }
   ::close(aiPipe[0]);
+  if (bKilled) {
+    pOutput->append("[hangs]");
+  }
   int iStatus = 0;
   return ::waitpid(child, &iStatus, 0) == child ? iStatus : -1;
 }

@@ -98,5 +98,6 @@ void KvTestProvideEngineStringTable(const std::string& dataRoot, const std::stri
 // environment, and answers its status as waitpid gives it (-1 when it could not be started); what it printed,
 // standard error included, goes to *pOutput. For tests of what happens between programs, or to a program that
 // dies: nothing is forked from a process whose other threads may be running. Helpers are built with
-// grindlow_test_helper (cmake/Grindlow.cmake).
-int KvTestRunProgram(const std::vector<std::string>& args, std::string* pOutput);
+// grindlow_test_helper (cmake/Grindlow.cmake). With iHangSeconds, a program still running that long after it started
+// is taken to hang: it is killed (SIGKILL, which the status then shows) and "[hangs]" is added to its output.
+int KvTestRunProgram(const std::vector<std::string>& args, std::string* pOutput, int iHangSeconds = 0);

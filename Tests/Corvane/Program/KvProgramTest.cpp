@@ -65,7 +65,8 @@ class KvProgram : public ::testing::Test {
   }
 
   // Text between "Comment:\n" and "\nBacktrace:" of the one crash report in the store folder.
-  std::string crashComment() const {
+  // The one crash report's text, or "<N reports>".
+  std::string crashReport() const {
     std::vector<std::filesystem::path> reports;
     const std::filesystem::path dir = std::filesystem::path(m_storeDir) / "crashes";
     if (std::filesystem::exists(dir)) {
@@ -79,7 +80,14 @@ class KvProgram : public ::testing::Test {
     std::ifstream in(reports[0]);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string all = text.str();
+    return text.str();
+  }
+
+  std::string crashComment() const {
+    const std::string all = crashReport();
+    if (all.front() == '<') {
+      return all;
+    }
     const size_t uiStart = all.find("Comment:\n");
     const size_t uiEnd = all.find("\nBacktrace:");
     if (uiStart == std::string::npos || uiEnd == std::string::npos) {
@@ -189,6 +197,13 @@ TEST_F(KvProgram, AssertionWritesACrashReportWithTheReport) {
   EXPECT_EQ(comment.rfind(std::string("Assertion: [") + gc_pszCRASH_TEXT + "]\nFile: Tests/Corvane/Program/KvProgramTest.cpp, line ", 0), 0u)
       << comment;
   EXPECT_EQ(comment.back(), '\n');
+  // The frames from where the assertion stopped the program, up to the program's entry.
+  const std::string report = crashReport();
+  const size_t uiTrace = report.find("\nBacktrace:\n  #0 ");
+  ASSERT_NE(uiTrace, std::string::npos) << report;
+  const size_t uiStartUp = report.find("assertingStartUp()", uiTrace);
+  EXPECT_NE(uiStartUp, std::string::npos) << report;
+  EXPECT_NE(report.find("WinMain(", uiStartUp), std::string::npos) << report;
 }
 
 // What escapes the program body reaches the catch-all, whose own exception ends the process through the run-time's

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -323,7 +324,8 @@ TEST_F(Win32Window, InterruptAndTerminateSignalsBecomeQuit) {
 
 // A quit signal that no pump serves, because a call holds the window thread for good, still ends the program, by the
 // signal's default action, and first says where the thread that serves it is held, whichever thread the alarm that
-// ends the wait reached (the main thread while the serving thread is another one), then where the others are.
+// ends the wait reached (the main thread while the serving thread is another one), then where the others are, naming
+// the one that blocks signals (as the sound library's thread does) and why it gave no backtrace.
 TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
@@ -335,9 +337,20 @@ TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
     const int iSignal = c.iSignal;
     EXPECT_EXIT(
         {
+          std::atomic<bool> bQuietReady{false};
+          std::thread([&bQuietReady] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            Win32NameThread("quiet thread");
+            bQuietReady.store(true);
+            holdsOnAPipeForGood();
+          }).detach();
+          while (!bQuietReady.load()) {
+          }
           const auto serveAndHold = [iSignal] {
-            // As the game's crash handlers do before it serves: loading the unwinder in the handler would allocate.
-            Win32LoadUnwinder();
+            // As the game does at its start: making the reports ready in the handler would allocate.
+            Win32PrepareCrashReports();
             Win32HandleQuitSignals();
             std::raise(iSignal);
             holdsOnAPipeForGood();
@@ -349,9 +362,11 @@ TEST(Win32QuitSignals, OneThatNoPumpServesEndsTheProgramSayingWhereItIsHeld) {
           }
         },
         ::testing::KilledBySignal(iSignal),
-        std::string("not served within 5 s, so it ends the game the default way; the thread that serves it is held.*"
-                    "holdsOnAPipeForGood") +
-            (c.bServedByAnotherThread ? ".*meanwhile, on the main thread" : ""));
+        std::string("not served within 5 s, so it ends the game the default way; the thread that serves it is "
+                    "held, on [^\n]*\nBacktrace:\n  #0 .*holdsOnAPipeForGood.*") +
+            "meanwhile, thread \"quiet thread\" \\(id [0-9]+\\) gave no backtrace: it blocks the signal that asks "
+            "for one" +
+            (c.bServedByAnotherThread ? ".*meanwhile, on the main thread \"[^\"]+\" \\(id [0-9]+\\)\nBacktrace:\n" : ""));
   }
 }
 
