@@ -414,6 +414,7 @@ void registerSystemUIFunctions() {
   struct SEntry {
     const char* pName;
     WidgetEventProcedure pfnProcedure;
+    E_PROCEDURE_KIND eKind = E_PROCEDURE_FRAMEWORK;
   };
   static constexpr SEntry s_aEntries[] = {
       {"systemIdle", systemIdle},
@@ -421,8 +422,10 @@ void registerSystemUIFunctions() {
       {"systemSetLocalValue", systemSetLocalValue},
       {"systemForwardEvent", systemForwardEvent},
       {"systemForwardEventToParent", systemForwardEventToParent},
-      {"systemDoDeferredEventCallSystemClock", systemDoDeferredEventCallSystemClock},
-      {"systemDoDeferredEventCallGameplayClock", systemDoDeferredEventCallGameplayClock},
+      // The deferrals are the screens' timers: a leaving screen's tick or deferred event starts none, so a timer that
+      // queues itself again ends with its screen's showing.
+      {"systemDoDeferredEventCallSystemClock", systemDoDeferredEventCallSystemClock, E_PROCEDURE_SCREEN},
+      {"systemDoDeferredEventCallGameplayClock", systemDoDeferredEventCallGameplayClock, E_PROCEDURE_SCREEN},
       {"systemCallEvent", systemCallEvent},
       {"systemImmediateTransitionIn", systemImmediateTransitionIn},
       {"systemImmediateTransitionOut", systemImmediateTransitionOut},
@@ -461,6 +464,6 @@ void registerSystemUIFunctions() {
   };
   static_assert(sizeof(s_aEntries) / sizeof(s_aEntries[0]) == 42, "the system group registers 42 names");
   for (const SEntry& entry : s_aEntries) {
-    ClUIEventSystemFunctions::registerFunction(KvStrHash(entry.pName), entry.pfnProcedure);
+    ClUIEventSystemFunctions::registerFunction(KvStrHash(entry.pName), entry.pfnProcedure, entry.eKind);
   }
 }

@@ -17,7 +17,8 @@ struct WidgetEventProcedureCall;
 // The text systemSetBuildNumberText writes.
 inline constexpr const char* gc_pBUILD_NUMBER_TEXT = "v1.0.4.534 [Steam]";
 
-// Registers the 42 system procedure names with the procedure registry, in their fixed order.
+// Registers the 42 system procedure names with the procedure registry, in their fixed order; the two deferrals as the
+// screens' (E_PROCEDURE_SCREEN), the others as the framework's.
 void registerSystemUIFunctions();
 
 void systemIdle(ClWidget* pThis, WidgetEventProcedureCall* pData);

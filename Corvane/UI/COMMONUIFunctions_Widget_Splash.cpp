@@ -173,18 +173,21 @@ void registerSplashUIFunctions() {
   struct SEntry {
     const char* pName;
     WidgetEventProcedure pfnProcedure;
+    E_PROCEDURE_KIND eKind = E_PROCEDURE_FRAMEWORK;
   };
   static constexpr SEntry s_aEntries[] = {
       {"systemSplashTransitionIn", systemSplashTransitionIn},
       {"systemSplashTransitionOutToColor", systemSplashTransitionOutToColor},
       {"systemSplashTransitionInFromColor", systemSplashTransitionInFromColor},
       {"systemSplashSkip", systemEmptyProcedure},
-      {"systemSplashCheckForSkip", systemSplashCheckForSkip},
-      {"systemDemoOrNotSplashCheckForSkip", systemDemoOrNotSplashCheckForSkip},
+      // The checks are the splash screen's timers: they sit out the ticks of a splash whose screen is leaving, also
+      // when the way out that is under way is not the splash's own fade.
+      {"systemSplashCheckForSkip", systemSplashCheckForSkip, E_PROCEDURE_SCREEN},
+      {"systemDemoOrNotSplashCheckForSkip", systemDemoOrNotSplashCheckForSkip, E_PROCEDURE_SCREEN},
       // How the player's skip reaches the splash: the data's "onClick" names it.
       {"systemSplashRequestSkip", systemSplashRequestSkip},
   };
   for (const SEntry& entry : s_aEntries) {
-    ClUIEventSystemFunctions::registerFunction(KvStrHash(entry.pName), entry.pfnProcedure);
+    ClUIEventSystemFunctions::registerFunction(KvStrHash(entry.pName), entry.pfnProcedure, entry.eKind);
   }
 }

@@ -3,7 +3,8 @@
 // fades of the widget's first colour animator (whose "transitionTimer" the system procedure
 // systemSetTransitionDoneAndClickEventMaskAfterTimer counts down to mark the transition done), the start (timers,
 // and the movie if "fullScreenFMVName" names one), two per-frame checks on "onTick" that switch once the splash has
-// run its time, was skipped or its movie ended, the skip request, and systemSplashSkip, which does nothing.
+// run its time, was skipped or its movie ended, the skip request, and systemSplashSkip, which does nothing. The checks
+// are the screen's (E_PROCEDURE_SCREEN): while the splash's screen is leaving they neither count nor switch.
 //
 // Widget properties: FLOAT "timeUntilFadeout" and "timeUntilCanSkip" (seconds, counted down by the system clock's
 // frame time while splashCanSkip(), never clamped), BOOL "userSkippedThis" (reset at the start; the data sets it

@@ -5,7 +5,8 @@
 // Everything is static (one UI) and runs on the main thread. Widgets live from their build until terminate;
 // clones until ClWidget::destroyChildren of their parent, which also makes the UI forget them (focus,
 // history, deferred events, the exclusive and forwarding lists, the pointer-exclusive slot, focus grids, the
-// pointer detectors it owns and the scroll areas of it).
+// pointer detectors it owns and the scroll areas of it); one destroyed during the update or an event's dispatch is
+// freed when that is over (ClWidget::CFreeHold).
 //
 // Failures of programming are assertions or fatal errors (report and stop). A UI data file that cannot be
 // trusted is refused instead: the load answers false with one line on stderr naming the file, and the UI

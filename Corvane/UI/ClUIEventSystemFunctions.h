@@ -87,7 +87,8 @@ enum E_PROCEDURE_KIND : u32 {
   E_PROCEDURE_FRAMEWORK = 0,
   // A screen's own (its input, its timers, its state): not run on the ticks and deferred events of a widget whose
   // screen is leaving or has gone out (ClUI::isWidgetLeaving). The screen's end may have freed what it works on, and
-  // a screen the player has left acts on nothing. Its other events (its way out's among them) run it.
+  // a screen the player has left acts on nothing. Its other events (its way out's among them) run it. The engine's
+  // procedures through which a screen's data keeps its timers (the deferrals, the splash checks) are of this kind.
   E_PROCEDURE_SCREEN = 1,
 };
 

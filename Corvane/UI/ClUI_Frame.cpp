@@ -263,6 +263,8 @@ void ClUI::fireDeferredEvents() {
 void ClUI::update() {
   KV_ASSERT(mp_daExclusiveAvailableWidgets.isInitialized());
   KV_ASSERT_MSG(mp_daExclusiveAvailableWidgets.getCount() < 255, "mp_daExclusiveAvailableWidgets.getCount() < 255");
+  // The walks below go on through widgets that their procedures destroy: those are freed when the update is over.
+  const ClWidget::CFreeHold hold;
   ++mp_uiInputMoment;
   notePresses();
   if (mp_bScrollDragging) {

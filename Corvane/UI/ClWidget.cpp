@@ -35,7 +35,31 @@ void freeWidget(ClWidget* pWidget) {
   KvAlignedFree(pWidget);
 }
 
+// The CFreeHolds alive, and the destroyed clones they keep.
+i32 g_iFreeHolds = 0;
+ClVarArray<ClWidget*, 8> g_KeptWidgets;
+
+void freeWhenUnheld(ClWidget* pWidget) {
+  if (g_iFreeHolds > 0) {
+    g_KeptWidgets.append(pWidget);
+  } else {
+    freeWidget(pWidget);
+  }
+}
+
 }  // namespace
+
+ClWidget::CFreeHold::CFreeHold() { ++g_iFreeHolds; }
+
+ClWidget::CFreeHold::~CFreeHold() {
+  if (--g_iFreeHolds > 0) {
+    return;
+  }
+  for (u32 i = 0; i < g_KeptWidgets.getSize(); ++i) {
+    freeWidget(g_KeptWidgets[i]);
+  }
+  g_KeptWidgets.terminate();
+}
 
 ClWidget::ClWidget()
     : mp_bInitialized(0),
@@ -209,19 +233,23 @@ void ClWidget::tick() {
 
   for (u32 i = 0; i < mp_SwitchedChildren.getSize(); ++i) {
     ClWidget* pChild = mp_SwitchedChildren[i].mp_pChild;
-    switch (mp_SwitchedChildren[i].mp_uiState) {
-      case E_SWITCH_STATE_ACTIVE:
-        pChild->tick();
-        break;
+    const u32 uiState = mp_SwitchedChildren[i].mp_uiState;
+    if (uiState == E_SWITCH_STATE_INACTIVE) {
+      continue;
+    }
+    pChild->tick();
+    // The child's procedures may have destroyed this widget, or the child: its entry is gone then.
+    if (i >= mp_SwitchedChildren.getSize() || mp_SwitchedChildren[i].mp_pChild != pChild) {
+      continue;
+    }
+    switch (uiState) {
       case E_SWITCH_STATE_IN:
-        pChild->tick();
         if (pChild->mp_bTransitionDone) {
           mp_SwitchedChildren[i].mp_uiState = E_SWITCH_STATE_ACTIVE;
           mp_uiSwitchTargetIndex = 0;
         }
         break;
       case E_SWITCH_STATE_OUT: {
-        pChild->tick();
         if (!pChild->mp_bTransitionDone) {
           break;
         }
@@ -610,7 +638,7 @@ void destroyClone(ClWidget* pChild, i32 iCloneIndex) {
   }
   pChild->destroy();
   ClUI::forgetWidget(pChild);
-  freeWidget(pChild);
+  freeWhenUnheld(pChild);
 }
 
 }  // namespace
@@ -737,6 +765,8 @@ void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
 
 void ClWidget::runEventCallback(const SWidgetEventCallback* pCallback, WidgetEventProcedure pfnSingle, bool bRunSingle,
                                 bool bRunList, bool bTimed) {
+  // A procedure may destroy this widget: it stays readable until the dispatch is over, and runs nothing more.
+  const CFreeHold hold;
   // Asked before each of the screen's procedures: one that ran before it may have switched the screen away.
   const auto held = [this, bTimed](u32 uiNameHash) {
     return bTimed && ClUIEventSystemFunctions::isScreenProcedure(uiNameHash) && ClUI::isWidgetLeaving(this);
@@ -747,7 +777,7 @@ void ClWidget::runEventCallback(const SWidgetEventCallback* pCallback, WidgetEve
   if (!bRunList) {
     return;
   }
-  for (i32 i = 0; i < pCallback->mp_iNumberCalls; ++i) {
+  for (i32 i = 0; i < pCallback->mp_iNumberCalls && mp_bInitialized != 0; ++i) {
     WidgetEventProcedureCall* pCall = pCallback->mp_ppCalls[i];
     if (held(pCall->mp_uiProcedureNameHash)) {
       continue;

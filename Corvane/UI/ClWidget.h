@@ -15,7 +15,11 @@
 // finishes a pending switch. Drawn children are always ticked and rendered.
 //
 // Clones (clone) are deep copies named "Clone#<n>", kept in the UI's master list and its list of clones;
-// destroyChildren destroys the cloned children and only detaches the others.
+// destroyChildren destroys the cloned children and only detaches the others. A procedure may destroy the widget whose
+// event runs it: a clone destroyed while a CFreeHold lives (each event's dispatch and the UI's update hold one) is
+// destroyed and forgotten at once, but its memory is freed only when the last hold ends, so the rest of that dispatch
+// and the walks and callers still running on it read a destroyed widget (mp_bInitialized 0), never freed memory. A
+// destroyed widget runs no further procedure of the event under way and fires no event.
 //
 // Times are seconds of the system clock (clock 0). Every check stops the program through the assertion or
 // fatal-error path; events and procedures that do not exist are skipped. Main thread only.
@@ -135,6 +139,15 @@ struct SWidgetFrameCache {
 
 class ClWidget {
  public:
+  // Holds the freeing of the clones destroyed while it lives until the last hold ends (the class comment above).
+  class CFreeHold {
+   public:
+    CFreeHold();
+    ~CFreeHold();
+    CFreeHold(const CFreeHold&) = delete;
+    CFreeHold& operator=(const CFreeHold&) = delete;
+  };
+
   ClWidget();
   // Asserts (leak) when the run-time properties or a child array still hold memory, and frees them.
   virtual ~ClWidget();
@@ -196,7 +209,8 @@ class ClWidget {
   // argument is not used. A UNICODE_STRING or type-13 property cannot be copied (fatal). The handles of what the
   // source owns outside its properties (pointer detector, flip-book object, text-file page) are 0 in the copy.
   ClWidget* clone(ClWidget* pUnused = nullptr);
-  // Detaches every child; cloned children are destroyed with their own children (and purged from the UI).
+  // Detaches every child; cloned children are destroyed with their own children (and purged from the UI). Under a
+  // CFreeHold their memory is freed when the last hold ends, else at once.
   void destroyChildren();
   // Makes the widget (a clone, typically) a drawn child of this one, ticked and rendered after the children it
   // already has; this widget becomes its parent. Ownership stays as it was: destroyChildren destroys a clone.

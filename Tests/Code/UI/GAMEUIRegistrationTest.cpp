@@ -50,17 +50,20 @@ TEST_F(GameUIRegistration, AllNamesAreDistinctNonZeroAndResolveToTheirRow) {
   }
 }
 
-// The screens' procedures sit out the ticks of a screen on its way out (E_PROCEDURE_SCREEN); the attract background's
-// scroll, the HUD's tick and the engine's procedures, which the way out needs, are the framework's.
+// The screens' procedures sit out the ticks of a screen on its way out (E_PROCEDURE_SCREEN), and so do the timers a
+// screen runs through the engine's procedures (the splashes' checks, the deferrals); the attract background's scroll,
+// the HUD's tick and the engine's other procedures, which the way out needs, are the framework's.
 TEST_F(GameUIRegistration, TheScreensOwnProceduresAreRegisteredAsTheScreens) {
   for (const char* pName : {"systemMainMenuTick", "systemTickAttractLoopScreen", "systemStageSelectTick",
                             "systemOptionsTick", "systemLicensesTick", "systemResultsTick", "systemPauseTick",
-                            "systemUnlockPopupTick", "systemLeaderboardTick", "systemCreditsBackClick"}) {
+                            "systemUnlockPopupTick", "systemLeaderboardTick", "systemCreditsBackClick",
+                            "systemSplashCheckForSkip", "systemDemoOrNotSplashCheckForSkip",
+                            "systemDoDeferredEventCallSystemClock", "systemDoDeferredEventCallGameplayClock"}) {
     EXPECT_TRUE(ClUIEventSystemFunctions::isScreenProcedure(KvStrHash(pName))) << pName;
   }
   for (const char* pName : {"systemTickAttractLoopBackground", "systemInGameTick", "systemControllerImageRender",
                             "systemSetTransitionDoneBasedOnChildren", "systemButtonTickHeldEvent",
-                            "systemSplashCheckForSkip"}) {
+                            "systemSetTransitionDoneAndClickEventMaskAfterTimer", "systemSplashRequestSkip"}) {
     EXPECT_FALSE(ClUIEventSystemFunctions::isScreenProcedure(KvStrHash(pName))) << pName;
   }
 }

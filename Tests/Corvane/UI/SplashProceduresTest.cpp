@@ -59,6 +59,12 @@ class SplashTest : public UITest {
   // black for 0.5 s. "B" and "C" come in at once.
   void loadSplash(const std::string& extra, f32 fFadeout, f32 fSkip,
                   const std::string& check = "systemSplashCheckForSkip") {
+    ASSERT_TRUE(load("Splash", R"({"root": )" + splashSet(extra, fFadeout, fSkip, check) + "}"));
+    ClUI::switchTo("Sw", "A");
+  }
+  // The description of that switcher.
+  static std::string splashSet(const std::string& extra, f32 fFadeout, f32 fSkip,
+                               const std::string& check = "systemSplashCheckForSkip") {
     const std::string start = "[" + std::to_string(fFadeout) + ", " + std::to_string(fSkip) + "]";
     const std::string splash =
         R"({"name": "A", "properties": {"switcherName": "Sw", "nextScreenID": {"id": "B"},
@@ -74,9 +80,8 @@ class SplashTest : public UITest {
             "onClick": {"event": {"single": "systemSplashRequestSkip"}}}})";
     const std::string plain = R"(, "properties": {
         "onTransitionIn": {"event": {"calls": [{"call": "systemImmediateTransitionIn"}]}}}})";
-    ASSERT_TRUE(load("Splash", R"({"root": {"name": "Sw", "children": [)" + splash + R"(, {"name": "B")" + plain +
-                                   R"(, {"name": "C")" + plain + R"(], "switched": ["A", "B", "C"]}})"));
-    ClUI::switchTo("Sw", "A");
+    return R"({"name": "Sw", "children": [)" + splash + R"(, {"name": "B")" + plain + R"(, {"name": "C")" + plain +
+           R"(], "switched": ["A", "B", "C"]})";
   }
 
   // The screen the last switch asked for, by name ("" before any).
@@ -278,6 +283,47 @@ TEST_F(SplashTest, SwitchingHappensOnceAndTheNextScreenComesInAfterTheFadeOut) {
   EXPECT_EQ(pSw->getActiveSwitchedChild(), W("B"));
   EXPECT_EQ(W("A")->mp_bVisible, 0u);
   EXPECT_EQ(ClUI::getSwitchHistory(1), W("A")) << "one switch, not one a frame";
+}
+
+// A splash shown inside a screen ("Home") that the player leaves: its timers are the screen's, so from the frame
+// its screen begins its way out the check neither counts them down nor switches, though the splash itself is not
+// fading out (the screen's way out does not reach it). Shown, it switches when its second runs out (frame 8).
+TEST_F(SplashTest, ASplashWhoseScreenIsLeavingNeitherCountsDownNorSwitches) {
+  const struct {
+    const char* pName;
+    bool bLeave;
+    i32 iFrame;
+    f32 fTimeLeft;
+  } aCases[] = {{"its screen shown", false, 8, 0.0f}, {"its screen on its way out", true, 0, 0.5f}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pName);
+    ClUI::terminate();
+    ClUI::initialise();
+    ASSERT_TRUE(load("Splash", R"({"root": {"name": "Top", "children": [{"name": "Home", "properties": {
+        "onTransitionOut": {"event": {"calls": [{"call": "systemChildrenTransitionOut"}]}}}, "children": [)" +
+                                   splashSet("", 1.0f, 0.5f) + R"(]}, {"name": "Away"}], "switched": ["Home", "Away"]}})"));
+    ClUI::switchTo("Top", "Home");
+    ClUI::switchTo("Sw", "A");
+    i32 iSwitchFrame = 0;
+    f32 fTimeLeftAtSwitch = -1.0f;
+    for (i32 iFrame = 1; iFrame <= 80 && iSwitchFrame == 0; ++iFrame) {
+      // The fade in is done after frame 4.
+      if (c.bLeave && iFrame == 5) {
+        ClUI::switchTo("Top", "Away");
+      }
+      ClUI::update();
+      if (ClUI::getSwitchHistory(0) == W("B")) {
+        iSwitchFrame = iFrame;
+        fTimeLeftAtSwitch = W("A")->getFloat("timeUntilFadeout");
+      }
+    }
+    EXPECT_EQ(iSwitchFrame, c.iFrame);
+    EXPECT_EQ(c.bLeave ? W("A")->getFloat("timeUntilFadeout") : fTimeLeftAtSwitch, c.fTimeLeft);
+    if (c.bLeave) {
+      EXPECT_EQ(W("A")->mp_bTransitioningOut, 0u) << "the screen's way out did not reach the splash";
+      EXPECT_EQ(W("Top")->mp_SwitchedChildren[0].mp_uiState, static_cast<u32>(E_SWITCH_STATE_OUT));
+    }
+  }
 }
 
 // A movie splash: one that did not start goes to the alternative screen as soon as its fade in is done; one that

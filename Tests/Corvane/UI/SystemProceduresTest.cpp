@@ -267,6 +267,43 @@ TEST_F(SystemProcTest, DeferralQueuesTheEventOnItsClockAndRefusesOtherParameterT
   EXPECT_EQ(runNames(), (std::vector<std::string>{"record1", "record2"}));
 }
 
+// A screen's timer made of deferred events, each queuing the next ("onPing" every update while the screen is shown):
+// once the screen is on its way out or has gone out, its deferred events queue no more, so the timer ends
+// with the screen's showing, and the screen coming back starts one timer again, not a second beside the first.
+TEST_F(SystemProcTest, ADeferredTimerEndsWhenItsScreenLeaves) {
+  const struct {
+    const char* pName;
+    const char* pWayOut;
+  } aCases[] = {{"on its way out", "systemChildrenTransitionOut"}, {"gone out", "systemImmediateTransitionOut"}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pName);
+    ClUI::terminate();
+    ClUI::initialise();
+    ClUIEventSystemFunctions::registerFunction(H("screenPing"), &recordRun<3>, E_PROCEDURE_SCREEN);
+    const std::string ping = R"({"call": "systemDoDeferredEventCallSystemClock", "params": ["onPing", 0]})";
+    ASSERT_TRUE(load("Screen", R"({"root": {"name": "Switcher", "children": [{"name": "Screen", "properties": {
+        "onTransitionIn": {"event": {"calls": [{"call": "systemImmediateTransitionIn"}, )" +
+                                   ping + R"(]}},
+        "onTransitionOut": {"event": {"calls": [{"call": ")" + c.pWayOut + R"("}]}},
+        "onPing": {"event": {"calls": [{"call": "screenPing"}, )" +
+                                   ping + R"(]}}}}, {"name": "Other"}], "switched": ["Screen", "Other"]}})"));
+    const auto pingsIn = [](i32 iUpdates) {
+      g_uiTrace.runs.clear();
+      for (i32 i = 0; i < iUpdates; ++i) {
+        ClUI::update();
+      }
+      return static_cast<i32>(g_uiTrace.runs.size());
+    };
+    ClUI::switchTo("Switcher", "Screen");
+    EXPECT_EQ(pingsIn(3), 3);
+    ClUI::switchTo("Switcher", "Other");
+    EXPECT_EQ(pingsIn(3), 0);
+    EXPECT_EQ(ClUI::mp_DeferredEventPool.getCount(), 0) << "the screen's timer has ended";
+    ClUI::switchTo("Switcher", "Screen");
+    EXPECT_EQ(pingsIn(3), 3);
+  }
+}
+
 TEST_F(SystemProcTest, CallEventFiresOnlyOnAVisibleWidgetWhoseTransitionIsDone) {
   loadScreen(widget("W", call("onClick", "systemCallEvent", R"(["onMine"])") + "," +
                              R"("onMine": {"event": {"calls": [{"call": "record1"}]}})"));
