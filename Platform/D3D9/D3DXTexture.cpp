@@ -416,6 +416,15 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVO
   return D3D_OK;
 }
 
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT uiSrcDataSize, D3DXIMAGE_INFO* pSrcInfo) {
+  t_lastProblem.clear();
+  if (pSrcInfo == nullptr) return D3DERR_INVALIDCALL;
+  SImage image;
+  if (!decode(pSrcData, uiSrcDataSize, &image)) return D3DXERR_INVALIDDATA;
+  fillInfo(pSrcInfo, image, image.uiWidth, formatFor(D3DFMT_UNKNOWN, image), D3DRTYPE_TEXTURE);
+  return D3D_OK;
+}
+
 const char* D3DXGetLastImageProblem() { return t_lastProblem.c_str(); }
 
 HRESULT D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT eFormat, LPDIRECT3DBASETEXTURE9 pSrcTexture,

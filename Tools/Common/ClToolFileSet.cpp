@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <list>
 
 #include "Tools/Common/ToolText.h"
 
@@ -17,19 +19,27 @@ std::string systemText(int iErrno) { return std::strerror(iErrno); }
 
 std::string nameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-// One target of a set while the set goes in.
+bool samePath(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+// One target of a set while the set goes in: a new file to put in, or (newPath "") an old file to take away.
 struct SSwap {
   std::string target;
   std::string newPath;
+  bool bKey = false;
   std::string kept;   // the old file's second name; "" when there was none
-  bool bOut = false;  // the old file is out of the way (the key's)
-  bool bIn = false;   // the new file is in
+  bool bOut = false;  // a key's old file is out of the way
+  bool bIn = false;   // the new file is in, or the old file taken away
 };
 
 // The lock on a folder, held while the descriptor is open: a lock on the folder itself adds nothing to it, and the
 // system lets it go when the run ends, however it ends.
 class CFolderLock {
  public:
+  CFolderLock() = default;
+  CFolderLock(const CFolderLock&) = delete;
+  CFolderLock& operator=(const CFolderLock&) = delete;
   ~CFolderLock() {
     if (m_iFd >= 0) ::close(m_iFd);
   }
@@ -70,24 +80,59 @@ bool keepOld(const std::string& target, std::string* pKept, std::string* pWhy) {
   return false;
 }
 
-// Puts the old files back after a failed step, the key's last (the others' folders flushed first), and removes the
-// new files not in; what cannot be put back is added to *pWhy.
-void putBack(std::vector<SSwap>* pSwaps, const std::vector<std::string>& otherFolders, std::string* pWhy) {
-  std::string ignored;
-  for (SSwap& swap : *pSwaps) {
-    if (&swap == &pSwaps->back()) {
-      for (const std::string& folder : otherFolders) ToolFlushFolder(folder, &ignored);
+// The folders of the keys (bKeys) or of the other files, each once, sorted: the order every run locks them in.
+std::vector<std::string> foldersOf(const std::vector<SSwap>& swaps, bool bKeys) {
+  std::vector<std::string> folders;
+  for (const SSwap& swap : swaps) {
+    const std::string folder = ToolFolderOf(swap.target);
+    if (swap.bKey == bKeys && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
     }
-    const bool bBack = !(swap.bIn || swap.bOut) ? swap.kept.empty() || ::unlink(swap.kept.c_str()) == 0
-                       : swap.kept.empty()       ? ::unlink(swap.target.c_str()) == 0
-                                                 : ::rename(swap.kept.c_str(), swap.target.c_str()) == 0;
-    if (!bBack) {
-      *pWhy += "; and " + swap.target + " cannot be put back: " + systemText(errno) +
-               (swap.kept.empty() ? "" : " (the old file is " + swap.kept + ")");
-    }
-    if (!swap.bIn) ::unlink(swap.newPath.c_str());
   }
-  ToolFlushFolder(ToolFolderOf(pSwaps->back().target), &ignored);
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+void flushFolders(const std::vector<std::string>& folders) {
+  std::string ignored;
+  for (const std::string& folder : folders) ToolFlushFolder(folder, &ignored);
+}
+
+// Puts the old files back after a failed step, in the order that never leaves a key beside another version's files:
+// the new keys that went in are taken out, the other files get their old bytes back (or go when they had none), the
+// keys' old files come back last, the folders flushed between; the new files not in are removed. What cannot be put
+// back is added to *pWhy.
+void putBack(std::vector<SSwap>* pSwaps, std::string* pWhy) {
+  const auto cannot = [pWhy](const SSwap& swap) {
+    *pWhy += "; and " + swap.target + " cannot be put back: " + systemText(errno) +
+             (swap.kept.empty() ? "" : " (the old file is " + swap.kept + ")");
+  };
+  const std::vector<std::string> keyFolders = foldersOf(*pSwaps, true);
+  for (SSwap& swap : *pSwaps) {
+    if (!swap.bKey || !swap.bIn) continue;
+    if (::unlink(swap.target.c_str()) != 0) cannot(swap);
+    swap.bIn = false;
+    swap.bOut = true;
+  }
+  flushFolders(keyFolders);
+  for (SSwap& swap : *pSwaps) {
+    if (swap.bKey) continue;
+    const bool bBack = !swap.bIn           ? swap.kept.empty() || ::unlink(swap.kept.c_str()) == 0
+                       : swap.kept.empty() ? ::unlink(swap.target.c_str()) == 0
+                                           : ::rename(swap.kept.c_str(), swap.target.c_str()) == 0;
+    if (!bBack) cannot(swap);
+    if (!swap.bIn && !swap.newPath.empty()) ::unlink(swap.newPath.c_str());
+  }
+  flushFolders(foldersOf(*pSwaps, false));
+  for (SSwap& swap : *pSwaps) {
+    if (!swap.bKey) continue;
+    const bool bBack = swap.kept.empty() ? true
+                       : swap.bOut       ? ::rename(swap.kept.c_str(), swap.target.c_str()) == 0
+                                         : ::unlink(swap.kept.c_str()) == 0;
+    if (!bBack) cannot(swap);
+    ::unlink(swap.newPath.c_str());
+  }
+  flushFolders(keyFolders);
 }
 
 }  // namespace
@@ -97,7 +142,7 @@ ClToolFileSet::~ClToolFileSet() {
 }
 
 bool ClToolFileSet::add(const std::string& target, const void* pData, size_t uiSize, std::string* pError) {
-  std::string why = ToolWhyNotReplaceable(target);
+  std::string why = isTarget(target) ? "is already one of the set's files" : ToolWhyNotReplaceable(target);
   std::string newPath;
   if (!why.empty() || !ToolMakeNewFile(target, pData, uiSize, &newPath, &why)) {
     *pError = target + ": error: " + why;
@@ -107,64 +152,103 @@ bool ClToolFileSet::add(const std::string& target, const void* pData, size_t uiS
   return true;
 }
 
-bool ClToolFileSet::putInPlace(const std::string& key, std::string* pError) {
-  // The swaps own the new files from here; the key's is the last.
-  std::vector<SSwap> swaps;
-  for (const SNewFile& file : m_files) swaps.push_back({file.target, file.newPath, "", false, false});
-  m_files.clear();
-  std::stable_partition(swaps.begin(), swaps.end(), [&key](const SSwap& swap) { return swap.target != key; });
-  SSwap& keySwap = swaps.back();
-  const std::string keyFolder = ToolFolderOf(key);
-  std::vector<std::string> otherFolders;
-  for (const SSwap& swap : swaps) {
-    const std::string folder = ToolFolderOf(swap.target);
-    if (&swap != &keySwap && std::find(otherFolders.begin(), otherFolders.end(), folder) == otherFolders.end()) {
-      otherFolders.push_back(folder);
-    }
+bool ClToolFileSet::isTarget(const std::string& target) const {
+  return std::any_of(m_files.begin(), m_files.end(),
+                     [&target](const SNewFile& file) { return samePath(file.target, target); });
+}
+
+bool ClToolFileSet::putInPlace(const std::vector<std::string>& keys, const OldFiles& oldFiles, std::string* pError) {
+  if (m_files.empty() || keys.empty()) {
+    // A caller's mistake: nothing would go in, or nothing would be read. The new files go with the set.
+    const std::string named = !keys.empty() ? keys.front() : !m_files.empty() ? m_files.front().target : "a file set";
+    *pError = named + ": error: " + (m_files.empty() ? "the set has no files to put in" : "the set has no key");
+    return false;
   }
-  const auto fail = [&](const std::string& where, std::string why) {
-    putBack(&swaps, otherFolders, &why);
+  // The swaps own the new files from here.
+  std::vector<SSwap> swaps;
+  for (const SNewFile& file : m_files) {
+    swaps.push_back(
+        {file.target, file.newPath, std::find(keys.begin(), keys.end(), file.target) != keys.end(), "", false, false});
+  }
+  m_files.clear();
+  const auto fail = [&swaps, pError](const std::string& where, std::string why) {
+    putBack(&swaps, &why);
     *pError = where + ": error: " + why;
     return false;
   };
-  if (keySwap.target != key) return fail(key, "is not one of the set's files");
+  for (const std::string& key : keys) {
+    if (std::none_of(swaps.begin(), swaps.end(), [&key](const SSwap& swap) { return swap.target == key; })) {
+      return fail(key, "is not one of the set's files");
+    }
+  }
 
-  CFolderLock lock;
+  std::list<CFolderLock> locks;
   std::string why;
-  if (!lock.take(keyFolder, key, &why)) return fail(keyFolder, why);
+  for (const std::string& folder : foldersOf(swaps, true)) {
+    const auto itKey = std::find_if(keys.begin(), keys.end(),
+                                    [&folder](const std::string& key) { return ToolFolderOf(key) == folder; });
+    if (!locks.emplace_back().take(folder, *itKey, &why)) return fail(folder, why);
+  }
+  if (oldFiles) {
+    for (const std::string& old : oldFiles()) {
+      struct stat info {};
+      const bool bNew = std::any_of(swaps.begin(), swaps.end(),
+                                    [&old](const SSwap& swap) { return samePath(swap.target, old); });
+      if (bNew || ::lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      ToolRemoveLeftovers(old);
+      swaps.push_back({old, "", false, "", false, false});
+    }
+  }
   for (SSwap& swap : swaps) {
-    if (why = ToolWhyNotReplaceable(swap.target); !why.empty()) return fail(swap.target, why);
+    if (why = swap.newPath.empty() ? "" : ToolWhyNotReplaceable(swap.target); !why.empty()) {
+      return fail(swap.target, why);
+    }
     struct stat info {};
     if (::lstat(swap.target.c_str(), &info) == 0 && !keepOld(swap.target, &swap.kept, &why)) {
       return fail(swap.target, why);
     }
   }
-  // From here to the key's rename the key is not there: the set is not read.
-  if (!keySwap.kept.empty()) {
-    if (!ToolWriteStep([&key] { return ::unlink(key.c_str()) == 0; })) {
-      return fail(key, "cannot take the old file out of the way: " + systemText(errno));
-    }
-    keySwap.bOut = true;
-  }
-  if (!ToolFlushFolder(keyFolder, &why)) return fail(keyFolder, why);
+  // From here until the keys go in, the keys are not there: their sets are not read.
   for (SSwap& swap : swaps) {
-    if (&swap == &keySwap) break;
+    if (!swap.bKey || swap.kept.empty()) continue;
+    if (!ToolWriteStep([&swap] { return ::unlink(swap.target.c_str()) == 0; })) {
+      return fail(swap.target, "cannot take the old file out of the way: " + systemText(errno));
+    }
+    swap.bOut = true;
+  }
+  const std::vector<std::string> keyFolders = foldersOf(swaps, true);
+  for (const std::string& folder : keyFolders) {
+    if (!ToolFlushFolder(folder, &why)) return fail(folder, why);
+  }
+  for (SSwap& swap : swaps) {
+    if (swap.bKey || (swap.newPath.empty() && swap.kept.empty())) continue;
+    if (!swap.newPath.empty() &&
+        !ToolWriteStep([&swap] { return ::rename(swap.newPath.c_str(), swap.target.c_str()) == 0; })) {
+      return fail(swap.target, "cannot be replaced: " + systemText(errno));
+    }
+    if (swap.newPath.empty() && !ToolWriteStep([&swap] { return ::unlink(swap.target.c_str()) == 0; })) {
+      return fail(swap.target, "cannot be taken away: " + systemText(errno));
+    }
+    swap.bIn = true;
+  }
+  for (const std::string& folder : foldersOf(swaps, false)) {
+    if (!ToolFlushFolder(folder, &why)) return fail(folder, why);
+  }
+  for (SSwap& swap : swaps) {
+    if (!swap.bKey) continue;
     if (!ToolWriteStep([&swap] { return ::rename(swap.newPath.c_str(), swap.target.c_str()) == 0; })) {
       return fail(swap.target, "cannot be replaced: " + systemText(errno));
     }
     swap.bIn = true;
   }
-  for (const std::string& folder : otherFolders) {
-    if (!ToolFlushFolder(folder, &why)) return fail(folder, why);
-  }
-  if (!ToolWriteStep([&key, &keySwap] { return ::rename(keySwap.newPath.c_str(), key.c_str()) == 0; })) {
-    return fail(key, "cannot be replaced: " + systemText(errno));
-  }
-  keySwap.bIn = true;
 
   // The new set is in and stays: what fails from here is said, and the run fails.
   std::string problem;
-  if (!ToolFlushFolder(keyFolder, &why)) problem = keyFolder + ": error: " + why + " (the new files are in)";
+  for (const std::string& folder : keyFolders) {
+    if (problem.empty() && !ToolFlushFolder(folder, &why)) {
+      problem = folder + ": error: " + why + " (the new files are in)";
+    }
+  }
   for (const SSwap& swap : swaps) {
     if (swap.kept.empty() || ToolWriteStep([&swap] { return ::unlink(swap.kept.c_str()) == 0; })) continue;
     if (problem.empty()) {

@@ -79,8 +79,9 @@ bool isNewFileOf(const std::string& name, const std::string& targetName, long* p
   return *pPid > 0 && *pPid <= INT_MAX;
 }
 
-// Removes the new files that stopped runs left beside target: regular files of its pattern whose process is gone.
-void removeLeftovers(const std::string& target) {
+}  // namespace
+
+void ToolRemoveLeftovers(const std::string& target) {
   const std::string folder = ToolFolderOf(target);
   const std::string targetName = nameOf(target);
   DIR* pDir = ::opendir(folder.c_str());
@@ -102,8 +103,6 @@ void removeLeftovers(const std::string& target) {
     }
   }
 }
-
-}  // namespace
 
 bool ToolWriteStep(const std::function<bool()>& doIt) {
   static long s_lSteps = 0;
@@ -176,7 +175,7 @@ std::string ToolNameBeside(const std::string& target) {
 }
 
 int ToolCreateNewFile(const std::string& target, std::string* pNewPath, std::string* pWhy) {
-  removeLeftovers(target);
+  ToolRemoveLeftovers(target);
   struct stat old {};
   const bool bReplacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   for (int iTry = 0; iTry < 100; ++iTry) {

@@ -48,6 +48,9 @@ std::string ToolWhyNotReplaceable(const std::string& target);
 // A name beside target that no file had when asked (the caller still creates it exclusively).
 std::string ToolNameBeside(const std::string& target);
 
+// Removes the new files that stopped runs left beside target: regular files of its pattern whose process is gone.
+void ToolRemoveLeftovers(const std::string& target);
+
 // Creates a new, empty file beside target for writing (close-on-exec). The descriptor, with the file's name in
 // *pNewPath; -1 with why when it cannot be made.
 int ToolCreateNewFile(const std::string& target, std::string* pNewPath, std::string* pWhy);

@@ -115,6 +115,41 @@ std::string ToolWhyNotTaken(const std::string& path) {
   return "";
 }
 
+namespace {
+
+// Whether name is parts[0], a number, parts[1] ... parts.back(), from part uiPart on at byte uiAt.
+bool isNumberedName(const std::string& name, size_t uiAt, const std::vector<std::string>& parts, size_t uiPart) {
+  const std::string& part = parts[uiPart];
+  if (name.compare(uiAt, part.size(), part) != 0) return false;
+  uiAt += part.size();
+  if (uiPart + 1 == parts.size()) return uiAt == name.size();
+  size_t uiDigits = 0;
+  while (uiAt + uiDigits < name.size() && name[uiAt + uiDigits] >= '0' && name[uiAt + uiDigits] <= '9') ++uiDigits;
+  if (uiDigits == 0 || uiDigits > 10 || (uiDigits > 1 && name[uiAt] == '0')) return false;
+  return isNumberedName(name, uiAt + uiDigits, parts, uiPart + 1);
+}
+
+}  // namespace
+
+bool ToolIsNumberedName(const std::string& name, const std::vector<std::string>& parts) {
+  return !parts.empty() && isNumberedName(name, 0, parts, 0);
+}
+
+std::vector<std::string> ToolNumberedFiles(const std::string& folder, const std::vector<std::string>& parts) {
+  std::vector<std::string> files;
+  DIR* pDir = parts.empty() ? nullptr : ::opendir(folder.c_str());
+  if (pDir == nullptr) return files;
+  while (const dirent* pEntry = ::readdir(pDir)) {
+    const std::string path = joinPath(folder, pEntry->d_name);
+    struct stat info {};
+    if (isNumberedName(pEntry->d_name, 0, parts, 0) && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      files.push_back(path);
+    }
+  }
+  ::closedir(pDir);
+  return files;
+}
+
 bool ToolMakeFolder(const std::string& dir, std::string* pError, std::vector<std::string>* pMade) {
   std::string target = dir;
   while (target.size() > 1 && target.back() == '/') target.pop_back();

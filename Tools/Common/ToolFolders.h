@@ -44,6 +44,13 @@ bool ToolListFolder(const std::string& folder, bool bBelow, std::vector<SToolFol
 // when it is a regular file, or a symlink to one, that opens for reading.
 std::string ToolWhyNotTaken(const std::string& path);
 
+// Whether a name is one a tool's naming rule makes: parts[0], a number, parts[1], a number ... parts.back(), each
+// number as the tools write one ("0", "1", "12": no sign, no leading zero).
+bool ToolIsNumberedName(const std::string& name, const std::vector<std::string>& parts);
+// The regular files of a folder (not below it) whose names are such names. Paths are "<folder>/<name>", in no
+// particular order; none when the folder cannot be listed.
+std::vector<std::string> ToolNumberedFiles(const std::string& folder, const std::vector<std::string>& parts);
+
 // Makes the folder dir and its missing parents. False with "<dir>: error: cannot make the folder: <why>". The
 // folders made, outermost first, are appended to pMade when given (also when a deeper one then fails).
 bool ToolMakeFolder(const std::string& dir, std::string* pError, std::vector<std::string>* pMade = nullptr);

@@ -4,6 +4,8 @@
 #include <stb_image_write.h>
 #include <stb_rect_pack.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -567,6 +569,137 @@ std::vector<uint8_t> AtlasWriteTable(const SAtlasPacked& packed, const std::stri
   return file;
 }
 
+namespace {
+
+// The texture manager's probing order for a name without extension.
+constexpr const char* gc_apPAGE_EXTENSIONS[] = {".bmp", ".png", ".tga", ""};
+
+// The file the engine loads for a page, or "" with the first thing of its names that is no file it can open (and
+// what it is) when there is one.
+std::string findPage(const std::string& name, std::string* pRefused, std::string* pWhy) {
+  for (const char* pExtension : gc_apPAGE_EXTENSIONS) {
+    const std::string path = name + pExtension;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    const std::string why = ToolWhyNotTaken(path);
+    if (why.empty()) return path;
+    if (pRefused->empty()) {
+      *pRefused = path;
+      *pWhy = why;
+    }
+  }
+  return "";
+}
+
+// A folder's path joined with a name below it, without a leading "./".
+std::string pathBelow(const std::string& folder, const std::string& name) {
+  return (fs::path(folder) / name).lexically_normal().string();
+}
+
+// A table aligned as the engine reads it (the archive reader hands images over 16-byte aligned); its header, base
+// name and records are read once AtlasCheck accepted it.
+struct STableView {
+  explicit STableView(const std::vector<uint8_t>& file)
+      : aligned((file.size() + 3) / 4 + 4, 0) {
+    if (!file.empty()) std::memcpy(aligned.data(), file.data(), file.size());
+  }
+  const u8* data() const { return reinterpret_cast<const u8*>(aligned.data()); }
+  const SAtlasFileHeader& header() const { return *reinterpret_cast<const SAtlasFileHeader*>(data()); }
+  std::string baseName() const { return reinterpret_cast<const char*>(data() + gc_uiATLAS_HEADER_SIZE); }
+  SAtlasTexInfo record(i32 i) const {
+    uint32_t uiOffset;
+    std::memcpy(&uiOffset, data() + header().mp_uiEntryTableOffset + 4u * static_cast<uint32_t>(i), 4);
+    SAtlasTexInfo info;
+    std::memcpy(&info, data() + uiOffset, sizeof(info));
+    return info;
+  }
+  std::vector<uint32_t> aligned;
+};
+
+// The old atlas's pages in outDir that a new table for baseName replaces, as AtlasPackFolder says.
+std::vector<std::string> oldPages(const std::string& outDir, const std::string& baseName) {
+  std::string bytes;
+  if (ToolReadFile(outDir + "/" + baseName + ".atf", &bytes)) {
+    const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+    std::string ignored;
+    if (AtlasCheck(file, {}, &ignored)) {
+      const STableView table(file);
+      std::vector<std::string> pages;
+      for (i32 i = 0; table.baseName() == baseName && i < table.header().mp_iNumTextures; ++i) {
+        std::string refused;
+        const std::string page = findPage(outDir + "/" + baseName + "_" + std::to_string(i), &refused, &ignored);
+        if (!page.empty()) pages.push_back(page);
+      }
+      return pages;
+    }
+  }
+  return ToolNumberedFiles(outDir, {baseName + "_", ".png"});
+}
+
+}  // namespace
+
+std::string AtlasPageFile(const std::string& name) {
+  std::string refused;
+  std::string why;
+  return findPage(name, &refused, &why);
+}
+
+bool AtlasCheckPage(const std::string& name, const std::string& what, const std::vector<SAtlasPlacement>& placements,
+                    std::string* pError) {
+  std::string refused;
+  std::string why;
+  const std::string path = findPage(name, &refused, &why);
+  if (path.empty()) {
+    *pError = refused.empty() ? name + ": error: " + what + ": no image of that name (.bmp, .png, .tga or none)"
+                              : refused + ": error: " + what + " cannot be read (it " + why + ")";
+    return false;
+  }
+  std::string bytes;
+  if (!ToolReadFile(path, &bytes, &why)) {
+    *pError = path + ": error: " + what + " cannot be read (it " + why + ")";
+    return false;
+  }
+  // A read is bounded below 4 GiB: the size fits.
+  D3DXIMAGE_INFO info{};
+  if (FAILED(D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), &info))) {
+    *pError = path + ": error: " + what + " is not an image the engine reads (" + D3DXGetLastImageProblem() + ")";
+    return false;
+  }
+  // What the table places on the page, in texels; a float's rounding is not taken for a texel more.
+  constexpr double dSLACK = 0.01;
+  const double dWidth = info.Width;
+  const double dHeight = info.Height;
+  double dRight = 0.0;
+  double dBottom = 0.0;
+  for (const SAtlasPlacement& placement : placements) {
+    dRight = std::max({dRight, placement.fU0 * dWidth + placement.fWidth, placement.fU1 * dWidth});
+    dBottom = std::max({dBottom, placement.fV0 * dHeight + placement.fHeight, placement.fV1 * dHeight});
+  }
+  if (dRight > dWidth + dSLACK || dBottom > dHeight + dSLACK) {
+    *pError = path + ": error: " + what + " is " + std::to_string(info.Width) + " x " + std::to_string(info.Height) +
+              " texels, too small for what the table places on it (up to " +
+              std::to_string(static_cast<long long>(std::ceil(dRight - dSLACK))) + " x " +
+              std::to_string(static_cast<long long>(std::ceil(dBottom - dSLACK))) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool AtlasCheckPages(const std::vector<uint8_t>& file, const std::string& tablePath, std::string* pError) {
+  const STableView table(file);
+  std::vector<std::vector<SAtlasPlacement>> placed(static_cast<size_t>(table.header().mp_iNumTextures));
+  for (i32 i = 0; i < table.header().mp_iNumEntries; ++i) {
+    const SAtlasTexInfo record = table.record(i);
+    placed[record.mp_uiTextureIndex].push_back(
+        {record.mp_fU0, record.mp_fV0, record.mp_fU1, record.mp_fV1, record.mp_fWidth, record.mp_fHeight});
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const std::string name = pathBelow(ToolFolderOf(tablePath), table.baseName() + "_" + std::to_string(i));
+    if (!AtlasCheckPage(name, "page " + std::to_string(i) + " of the atlas", placed[i], pError)) return false;
+  }
+  return true;
+}
+
 bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const std::string& baseName,
                      const SAtlasPackOptions& options, std::vector<std::string>* pWritten, std::string* pError) {
   std::vector<SAtlasImage> images;
@@ -596,19 +729,15 @@ bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const
     std::string text;
     return AtlasList(bytes, names, &text, pProblem);
   };
-  if (!files.addChecked(tablePath, table, loads, pError) || !files.putInPlace(tablePath, pError)) return false;
+  if (!files.addChecked(tablePath, table, loads, pError) ||
+      !files.putInPlace({tablePath}, [&outDir, &baseName] { return oldPages(outDir, baseName); }, pError)) {
+    return false;
+  }
   pWritten->push_back(tablePath);
   return true;
 }
 
 namespace {
-
-// The file aligned as the engine reads it (the archive reader hands images over 16-byte aligned).
-std::vector<uint32_t> alignedCopy(const std::vector<uint8_t>& file) {
-  std::vector<uint32_t> aligned((file.size() + 3) / 4 + 4, 0);
-  if (!file.empty()) std::memcpy(aligned.data(), file.data(), file.size());
-  return aligned;
-}
 
 // The engine's checks, then every named image among the entries.
 bool checkTable(const u8* pData, u32 uiSize, const std::vector<std::string>& names, std::string* pError) {
@@ -646,14 +775,13 @@ bool checkTable(const u8* pData, u32 uiSize, const std::vector<std::string>& nam
 }  // namespace
 
 bool AtlasCheck(const std::vector<uint8_t>& file, const std::vector<std::string>& names, std::string* pError) {
-  const std::vector<uint32_t> aligned = alignedCopy(file);
-  return checkTable(reinterpret_cast<const u8*>(aligned.data()), static_cast<u32>(file.size()), names, pError);
+  return checkTable(STableView(file).data(), static_cast<u32>(file.size()), names, pError);
 }
 
 bool AtlasList(const std::vector<uint8_t>& file, const std::vector<std::string>& names, std::string* pText,
                std::string* pError) {
-  const std::vector<uint32_t> aligned = alignedCopy(file);
-  const u8* pData = reinterpret_cast<const u8*>(aligned.data());
+  const STableView table(file);
+  const u8* pData = table.data();
   if (!checkTable(pData, static_cast<u32>(file.size()), names, pError)) return false;
   std::map<uint32_t, std::string> byHash;
   for (const std::string& name : names) byHash[KvStrHash(name.c_str())] = name;

@@ -83,14 +83,39 @@ bool AtlasPack(const std::vector<SAtlasImage>& images, const std::string& baseNa
 std::vector<uint8_t> AtlasWriteTable(const SAtlasPacked& packed, const std::string& baseName);
 // Packs a folder into <outDir>/<base>_<i>.png and <outDir>/<base>.atf, the table checked with the engine's loader,
 // and puts them in as one set whose key is the table (Tools/Common/ClToolFileSet.h): a failure or a stop leaves the
-// old atlas, the new one, or pages without a table, which the engine and "atlasc check" refuse. The written files'
-// paths in order (pages, then the table).
+// old atlas, the new one, or pages without a table, which the engine and "atlasc check" refuse. The old atlas's
+// pages that the new one does not have go with it: those its table names (the files the engine loads for them) when
+// they bear this tool's names, "<base>_<i>"; with a table that does not read, or none, the files "<base>_<i>.png".
+// The written files' paths in order (pages, then the table).
 bool AtlasPackFolder(const std::string& folder, const std::string& outDir, const std::string& baseName,
                      const SAtlasPackOptions& options, std::vector<std::string>* pWritten, std::string* pError);
 
 // Checks an .atf as the engine reads it (an all-zero file is refused there), and that every given image name is
 // one of its entries: the names the data expects in it. False with the reason.
 bool AtlasCheck(const std::vector<uint8_t>& file, const std::vector<std::string>& names, std::string* pError);
+// A rectangle a table places on a texture page: the texture coordinates of two corners and its size in texels.
+struct SAtlasPlacement {
+  float fU0 = 0.0f;
+  float fV0 = 0.0f;
+  float fU1 = 0.0f;
+  float fV1 = 0.0f;
+  float fWidth = 0.0f;
+  float fHeight = 0.0f;
+};
+
+// The file the engine's texture manager loads for a page (a path without extension): the first of "<name>.bmp",
+// "<name>.png", "<name>.tga" and "<name>" that opens as a regular file (or a symlink to one); "" when none does.
+std::string AtlasPageFile(const std::string& name);
+// Opens the page the engine loads for name and decodes it as the engine's texture loader does, never waiting on
+// what is no file, and checks that every placement lies inside its texels: the first corner at u0 and v0 times the
+// page's width and height, the size in texels from there, and the opposite corner. False with "<file>: error:
+// <what> ...", what naming the page for the reader ("page 1 of the atlas"): missing, no file or unreadable, not an
+// image the engine reads, or too small for what is placed on it.
+bool AtlasCheckPage(const std::string& name, const std::string& what, const std::vector<SAtlasPlacement>& placements,
+                    std::string* pError);
+// Every page of an .atf that AtlasCheck accepted, as the engine finds them beside it ("<folder of
+// tablePath>/<base>_<i>"), checked with AtlasCheckPage against the entries on it. False with its message.
+bool AtlasCheckPages(const std::vector<uint8_t>& file, const std::string& tablePath, std::string* pError);
 // The entries of an .atf as text, one a line, after AtlasCheck; names from the given images where their hash
 // matches, else "?". False with AtlasCheck's reason.
 bool AtlasList(const std::vector<uint8_t>& file, const std::vector<std::string>& names, std::string* pText,

@@ -17,8 +17,10 @@ const char* const gc_pszUSAGE =
     "                          check an atlas table as \"check\" does and print its entries (names from the\n"
     "                          images of the folder)\n"
     "       atlasc check <file.atf> [--names <folder>]\n"
-    "                          check an atlas table with the engine's loader (an all-zero table is refused) and,\n"
-    "                          with --names, that it holds every image of the folder; prints nothing when it does\n"
+    "                          check an atlas table with the engine's loader (an all-zero table is refused), open\n"
+    "                          every page it names beside it as the engine does (each one an image that holds what\n"
+    "                          the table places on it) and, with --names, check that it holds every image of the\n"
+    "                          folder; prints nothing when it does\n"
     "       atlasc content <description.json> -o <output folder> --scratch <folder> [--manifest <file>]\n"
     "                          make the images and atlases of a content description; the archive lines of what\n"
     "                          was written go to the manifest file\n"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
       const bool bGood = line.command == "check" ? AtlasCheck(file, imageNames, &error)
                                                  : AtlasList(file, imageNames, &text, &error);
       if (!bGood) return ClTool::fail(input + ": error: " + error);
+      if (!AtlasCheckPages(file, input, &error)) return ClTool::fail(error);
       return line.command == "check" ? 0 : ClTool::writeOutput(output, text);
     }
     // The one command left: content.

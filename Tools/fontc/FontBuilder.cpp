@@ -183,8 +183,12 @@ bool FontUtf8ToUnits(const std::string& text, std::vector<uint16_t>* pUnits, siz
   return true;
 }
 
-bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir, std::string* pManifestLines,
-                     std::string* pError) {
+namespace {
+
+// Adds a family's glyph pages, fonts and family file to the set, each font and the family file checked with the
+// engine's loader; the family file's path in *pKey, the archive lines appended to pManifestLines.
+bool addFamily(const SFontBuildRequest& request, const std::string& outDir, ClToolFileSet* pFiles, std::string* pKey,
+               std::string* pManifestLines, std::string* pError) {
   CFace face;
   if (!face.open(request.fontPath, pError)) return false;
   std::set<uint16_t> unique;
@@ -194,23 +198,6 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
   }
   unique.insert(request.usDefault);
   const std::vector<uint16_t> characters(unique.begin(), unique.end());
-  // The folders this build makes go again when it fails (those it left empty).
-  std::vector<std::string> made;
-  struct SMadeFolders {
-    const std::vector<std::string>& made;
-    bool bKeep = false;
-    ~SMadeFolders() {
-      if (!bKeep) ToolRemoveMadeFolders(made);
-    }
-  } madeFolders{made};
-  for (const std::string& folder : {outDir, (fs::path(outDir) / "Fonts").string(),
-                                    (fs::path(outDir) / "ImagesFonts").string()}) {
-    if (!ToolMakeFolder(folder, pError, &made)) return false;
-  }
-  // The family goes in as one set whose key is its family file: a font or a glyph page never lies beside another
-  // version's family file. Its new files go before the folders made for them.
-  ClToolFileSet files;
-
   SFontFamilyDesc family;
   family.name = request.familyName;
   family.sizes = request.sizes;
@@ -244,7 +231,7 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
         const std::string file = (fs::path(outDir) / archivePath).string();
         std::vector<uint8_t> encoded;
         if (!AtlasEncodeImage(file, page, &encoded, pError) ||
-            !files.add(file, encoded.data(), encoded.size(), pError)) {
+            !pFiles->add(file, encoded.data(), encoded.size(), pError)) {
           return false;
         }
         appendLine(pManifestLines, archivePath, file);
@@ -266,7 +253,7 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
       const std::string archivePath = "Fonts/" + fontName + ".kcf";
       const std::string file = (fs::path(outDir) / archivePath).string();
       const std::vector<uint8_t> bytes = FontWriteFont(font);
-      if (!files.addChecked(file, bytes,
+      if (!pFiles->addChecked(file, bytes,
                             [&](const std::vector<unsigned char>& written, std::string* pProblem) {
                               return FontCheckFont(written, file, pProblem);
                             },
@@ -279,19 +266,98 @@ bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir
     family.resolutions.push_back(resolution);
   }
   const std::string archivePath = "Fonts/" + request.familyName + ".kff";
-  const std::string file = (fs::path(outDir) / archivePath).string();
-  if (!files.addChecked(file, FontWriteFamily(family),
-                        [&](const std::vector<unsigned char>& written, std::string* pProblem) {
-                          return FontCheckFamily(written, file, pProblem);
-                        },
-                        pError) ||
-      !files.putInPlace(file, pError)) {
+  *pKey = (fs::path(outDir) / archivePath).string();
+  if (!pFiles->addChecked(*pKey, FontWriteFamily(family),
+                          [&](const std::vector<unsigned char>& written, std::string* pProblem) {
+                            return FontCheckFamily(written, *pKey, pProblem);
+                          },
+                          pError)) {
     return false;
   }
-  appendLine(pManifestLines, archivePath, file);
+  appendLine(pManifestLines, archivePath, *pKey);
+  return true;
+}
+
+// The old family's fonts and glyph pages in outDir that the new families replace, as FontBuilder.h says.
+void addOldFamilyFiles(const std::string& outDir, const std::string& familyName, std::vector<std::string>* pFiles) {
+  const std::string fontsDir = (fs::path(outDir) / "Fonts").string();
+  const std::string pagesDir = (fs::path(outDir) / "ImagesFonts").string();
+  const std::string familyPath = fontsDir + "/" + familyName + ".kff";
+  std::string bytes;
+  std::string ignored;
+  nlohmann::ordered_json family;
+  if (!ToolReadFile(familyPath, &bytes) ||
+      !FontDumpFamily(std::vector<uint8_t>(bytes.begin(), bytes.end()), familyPath, &family, &ignored)) {
+    for (const std::string& file : ToolNumberedFiles(fontsDir, {familyName + "_", ".kcf"})) pFiles->push_back(file);
+    for (const std::string& file : ToolNumberedFiles(pagesDir, {familyName + "_", "_", ".png"})) {
+      pFiles->push_back(file);
+    }
+    return;
+  }
+  std::set<std::string> fonts;
+  for (const auto& resolution : family["resolutions"]) {
+    for (const auto& font : resolution["fonts"]) fonts.insert(font.get<std::string>());
+  }
+  for (const std::string& fontName : fonts) {
+    if (!ToolIsNumberedName(fontName, {familyName + "_", ""})) continue;
+    const std::string fontPath = fontsDir + "/" + fontName + ".kcf";
+    pFiles->push_back(fontPath);
+    nlohmann::ordered_json font;
+    if (!ToolReadFile(fontPath, &bytes) ||
+        !FontDumpFont(std::vector<uint8_t>(bytes.begin(), bytes.end()), fontPath, &font, &ignored)) {
+      for (const std::string& file : ToolNumberedFiles(pagesDir, {fontName + "_", ".png"})) pFiles->push_back(file);
+      continue;
+    }
+    for (const auto& texture : font["textures"]) {
+      if (!ToolIsNumberedName(texture.get<std::string>(), {fontName + "_", ""})) continue;
+      const std::string page = AtlasPageFile(pagesDir + "/" + texture.get<std::string>());
+      if (!page.empty()) pFiles->push_back(page);
+    }
+  }
+}
+
+// Builds the families into outDir and puts them in as one set (FontBuilder.h).
+bool buildFamilies(const std::vector<SFontBuildRequest>& requests, const std::string& outDir,
+                   std::string* pManifestLines, std::string* pError) {
+  if (requests.empty()) return true;
+  // The folders this build makes go again when it fails (those it left empty).
+  std::vector<std::string> made;
+  struct SMadeFolders {
+    const std::vector<std::string>& made;
+    bool bKeep = false;
+    ~SMadeFolders() {
+      if (!bKeep) ToolRemoveMadeFolders(made);
+    }
+  } madeFolders{made};
+  for (const std::string& folder : {outDir, (fs::path(outDir) / "Fonts").string(),
+                                    (fs::path(outDir) / "ImagesFonts").string()}) {
+    if (!ToolMakeFolder(folder, pError, &made)) return false;
+  }
+  // Every family's files are made before any goes in; its new files go before the folders made for them.
+  ClToolFileSet files;
+  std::vector<std::string> keys(requests.size());
+  std::string lines;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    if (!addFamily(requests[i], outDir, &files, &keys[i], &lines, pError)) return false;
+  }
+  const auto oldFiles = [&requests, &outDir] {
+    std::vector<std::string> old;
+    for (const SFontBuildRequest& request : requests) addOldFamilyFiles(outDir, request.familyName, &old);
+    return old;
+  };
+  if (!files.putInPlace(keys, oldFiles, pError)) return false;
+  *pManifestLines += lines;
   madeFolders.bKeep = true;
   return true;
 }
+
+}  // namespace
+
+bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir, std::string* pManifestLines,
+                     std::string* pError) {
+  return buildFamilies({request}, outDir, pManifestLines, pError);
+}
+
 
 namespace {
 
@@ -396,8 +462,5 @@ bool FontMakeContent(const std::string& descriptionPath, const std::string& outD
     *pError = descriptionPath + ": error: " + ToolJsonMessage(error);
     return false;
   }
-  for (const SFontBuildRequest& request : requests) {
-    if (!FontBuildFamily(request, outDir, pManifestLines, pError)) return false;
-  }
-  return true;
+  return buildFamilies(requests, outDir, pManifestLines, pError);
 }

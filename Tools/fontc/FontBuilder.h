@@ -38,12 +38,17 @@ struct SFontBuildRequest {
 // Builds a family into <outDir>/Fonts/ and <outDir>/ImagesFonts/, checking every file with the engine's loader, and
 // puts its files in as one set whose key is the family file (Tools/Common/ClToolFileSet.h): a failure or a stop
 // leaves the old family, the new one, or fonts and pages without a family file, which the game does not load and
-// "fontc dump" refuses. The archive lines ("file <path> <file> plain") of what was written are appended to
+// "fontc dump" refuses. The old family's fonts and pages that the new one does not have go with it: those its family
+// file and fonts name (the files the engine loads for them) when they bear this tool's names ("<family>_<n>.kcf",
+// "<family>_<n>_<i>"); with a family file or font that does not read, or none, the files "<family>_<n>.kcf" and
+// "<family>_<n>_<i>.png". The archive lines ("file <path> <file> plain") of what was written are appended to
 // pManifestLines.
 bool FontBuildFamily(const SFontBuildRequest& request, const std::string& outDir, std::string* pManifestLines,
                      std::string* pError);
 
-// Builds every family of a content description.
+// Builds every family of a content description as FontBuildFamily builds one, all of them into one set whose keys
+// are their family files: every family's files are made before any goes in, so a failure in any family leaves every
+// old family as it was (and, with none, no output and no folder this run made).
 bool FontMakeContent(const std::string& descriptionPath, const std::string& outDir, const std::string& fontsDir,
                      std::string* pManifestLines, std::string* pError);
 

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Memory/KvAlloc.h"
 #include "Corvane/UI/ClFontFamilyMgr.h"
 #include "Corvane/UI/KvFontFiles.h"
+#include "Tools/Common/ToolFiles.h"
+#include "Tools/atlasc/AtlasBuilder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,6 +65,46 @@ std::string loadedName(const std::string& fileName) {
   std::string name = uiSlash == std::string::npos ? fileName : fileName.substr(uiSlash + 1);
   const size_t uiDot = name.find_last_of('.');
   return uiDot == std::string::npos ? name : name.substr(0, uiDot);
+}
+
+bool check(CheckFunction pfnCheck, const std::vector<uint8_t>& bytes, const std::string& fileName, u8* pImage,
+           std::string* pError);
+
+// Checks the image and relocates it as the loader does; false with the check's reason or the relocation's.
+bool checkAndRelocate(CheckFunction pfnCheck, void* (*pfnRelocate)(u8*), const std::vector<uint8_t>& bytes,
+                      const std::string& fileName, SAlignedImage* pImage, std::string* pError) {
+  if (pImage->pData == nullptr || !check(pfnCheck, bytes, fileName, pImage->pData, pError)) return false;
+  pImage->pRelocation = pfnRelocate(pImage->pData);
+  if (pImage->pRelocation == nullptr) {
+    *pError = fileName + ": no memory for the relocation";
+    return false;
+  }
+  return true;
+}
+
+// The path of a file of the data root a family or font file lies in ("<root>/Fonts/<file>"): the folder above its
+// own, as the loader's paths are built from the data root.
+std::string belowDataRootOf(const std::string& path, const std::string& below) {
+  return (fs::path(ToolFolderOf(path)) / ".." / below).lexically_normal().string();
+}
+
+// Every glyph page of a relocated font, opened as the texture manager opens it, holds the glyphs that draw on it.
+bool checkGlyphPages(const SFontData* pData, const std::string& fontName, const std::string& fontPath,
+                     std::string* pError) {
+  for (i32 t = 0; t < pData->mp_iNumberTextures; ++t) {
+    std::vector<SAtlasPlacement> placements;
+    for (i32 g = 0; g < pData->mp_iNumberGlyphs; ++g) {
+      const SFontGlyph* pGlyph = pData->mp_ppGlyphs[g];
+      if (pGlyph->mp_iTextureIndex != t || pGlyph->mp_fWidth == 0.0f || pGlyph->mp_fHeight == 0.0f) continue;
+      placements.push_back({pGlyph->mp_fU0, pGlyph->mp_fV0, pGlyph->mp_fU1, pGlyph->mp_fV1, pGlyph->mp_fWidth,
+                            pGlyph->mp_fHeight});
+    }
+    const std::string page = belowDataRootOf(fontPath, std::string("ImagesFonts/") + pData->mp_ppTextureNames[t]);
+    if (!AtlasCheckPage(page, "texture " + std::to_string(t) + " of the font " + fontName, placements, pError)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool check(CheckFunction pfnCheck, const std::vector<uint8_t>& bytes, const std::string& fileName, u8* pImage,
@@ -167,15 +213,39 @@ bool FontCheckFont(const std::vector<uint8_t>& bytes, const std::string& fileNam
   return image.pData != nullptr && check(KvCheckFontFile, bytes, fileName, image.pData, pError);
 }
 
+bool FontCheckFontPages(const std::vector<uint8_t>& bytes, const std::string& path, std::string* pError) {
+  SAlignedImage image(bytes);
+  return checkAndRelocate(KvCheckFontFile, KvRelocateFontFile, bytes, path, &image, pError) &&
+         checkGlyphPages(reinterpret_cast<const SFontData*>(image.pData), loadedName(path), path, pError);
+}
+
+bool FontCheckFamilyFiles(const std::vector<uint8_t>& bytes, const std::string& path, std::string* pError) {
+  SAlignedImage image(bytes);
+  if (!checkAndRelocate(KvCheckFontFamily, KvRelocateFontFamily, bytes, path, &image, pError)) return false;
+  const SFontFamilyData* pData = reinterpret_cast<const SFontFamilyData*>(image.pData);
+  std::set<std::string> checked;
+  for (i32 r = 0; r < pData->mp_iNumberResolutions; ++r) {
+    const SFontResolution* pResolution = pData->mp_ppResolutions[r];
+    for (i32 f = 0; f < pResolution->mp_iNumberFonts; ++f) {
+      const std::string fontName =
+          std::string(pData->mp_acName) + "_" + std::to_string(pResolution->mp_ppFonts[f]->mp_iFontNumber);
+      if (!checked.insert(fontName).second) continue;
+      const std::string fontPath = (fs::path(ToolFolderOf(path)) / (fontName + ".kcf")).lexically_normal().string();
+      std::string font;
+      if (std::string why; !ToolReadFile(fontPath, &font, &why)) {
+        *pError = fontPath + ": error: the family's font " + fontName + " cannot be read (it " + why + ")";
+        return false;
+      }
+      if (!FontCheckFontPages(std::vector<uint8_t>(font.begin(), font.end()), fontPath, pError)) return false;
+    }
+  }
+  return true;
+}
+
 bool FontDumpFamily(const std::vector<uint8_t>& bytes, const std::string& fileName, nlohmann::ordered_json* pOut,
                     std::string* pError) {
   SAlignedImage image(bytes);
-  if (image.pData == nullptr || !check(KvCheckFontFamily, bytes, fileName, image.pData, pError)) return false;
-  image.pRelocation = KvRelocateFontFamily(image.pData);
-  if (image.pRelocation == nullptr) {
-    *pError = fileName + ": no memory for the relocation";
-    return false;
-  }
+  if (!checkAndRelocate(KvCheckFontFamily, KvRelocateFontFamily, bytes, fileName, &image, pError)) return false;
   const SFontFamilyData* pData = reinterpret_cast<const SFontFamilyData*>(image.pData);
   nlohmann::ordered_json out;
   out["name"] = pData->mp_acName;
@@ -200,12 +270,7 @@ bool FontDumpFamily(const std::vector<uint8_t>& bytes, const std::string& fileNa
 bool FontDumpFont(const std::vector<uint8_t>& bytes, const std::string& fileName, nlohmann::ordered_json* pOut,
                   std::string* pError) {
   SAlignedImage image(bytes);
-  if (image.pData == nullptr || !check(KvCheckFontFile, bytes, fileName, image.pData, pError)) return false;
-  image.pRelocation = KvRelocateFontFile(image.pData);
-  if (image.pRelocation == nullptr) {
-    *pError = fileName + ": no memory for the relocation";
-    return false;
-  }
+  if (!checkAndRelocate(KvCheckFontFile, KvRelocateFontFile, bytes, fileName, &image, pError)) return false;
   const SFontData* pData = reinterpret_cast<const SFontData*>(image.pData);
   nlohmann::ordered_json out;
   out["nameHash"] = pData->mp_uiNameHash;

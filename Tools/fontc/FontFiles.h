@@ -57,6 +57,15 @@ std::vector<uint8_t> FontWriteFont(const SFontDesc& font);
 bool FontCheckFamily(const std::vector<uint8_t>& bytes, const std::string& fileName, std::string* pError);
 bool FontCheckFont(const std::vector<uint8_t>& bytes, const std::string& fileName, std::string* pError);
 
+// The files the loader opens with a family or font file at path ("<data root>/Fonts/<name>.kff" or ".kcf"): for a
+// family, every font it names ("<family name>_<n>.kcf" beside it, each checked as the engine checks it), and
+// for each font every glyph page it names ("<data root>/ImagesFonts/<texture name>", found and decoded as the
+// texture manager does), each holding the glyphs that draw on it. False with "<file>: error: <why>" for the first
+// font or page refused (missing, no file, unreadable, not an image, too small for its glyphs), or the engine's
+// reason for a file it refuses. The file at path itself is checked as FontCheckFamily and FontCheckFont do.
+bool FontCheckFamilyFiles(const std::vector<uint8_t>& bytes, const std::string& path, std::string* pError);
+bool FontCheckFontPages(const std::vector<uint8_t>& bytes, const std::string& path, std::string* pError);
+
 // A family or font file, as the engine reads it, as JSON; false with the reason it refuses the file.
 bool FontDumpFamily(const std::vector<uint8_t>& bytes, const std::string& fileName, nlohmann::ordered_json* pOut,
                     std::string* pError);

@@ -15,7 +15,8 @@ const char* const gc_pszUSAGE =
     "                          build the families of a description into <output>/Fonts and <output>/ImagesFonts;\n"
     "                          the archive lines of what was written go to the manifest file\n"
     "       fontc dump <file.kff | file.kcf> [-o <output.json>]\n"
-    "                          check a family or font file with the engine's loader and print it as JSON\n"
+    "                          check a family or font file with the engine's loader, open every font and glyph\n"
+    "                          page it names as the engine does, and print the file as JSON\n"
     "       fontc --help       print this text\n"
     "See Tools/fontc/FontBuilder.h.\n";
 
@@ -30,7 +31,8 @@ int dump(const std::string& input, const std::string& output) {
   if (!bFamily && !bFont) return gc_tool.usageError("dump reads a .kff or a .kcf file");
   nlohmann::ordered_json json;
   std::string error;
-  if (!(bFamily ? FontDumpFamily(file, input, &json, &error) : FontDumpFont(file, input, &json, &error))) {
+  if (!(bFamily ? FontDumpFamily(file, input, &json, &error) : FontDumpFont(file, input, &json, &error)) ||
+      !(bFamily ? FontCheckFamilyFiles(file, input, &error) : FontCheckFontPages(file, input, &error))) {
     return ClTool::fail(error);
   }
   return ClTool::writeOutput(output, ToolJsonDump(json));

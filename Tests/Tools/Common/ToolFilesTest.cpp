@@ -102,6 +102,26 @@ TEST(ClToolFileSet, PutsBothInOrLeavesBothAsTheyWere) {
   }
 }
 
+// A set with no files, or with no key, is refused before anything is done (nothing is read past its list) and
+// leaves nothing behind.
+TEST(ClToolFileSet, ASetWithoutFilesOrKeyIsRefused) {
+  const std::string dir = KvTestTempDir("tool-set-empty");
+  const std::string key = dir + "/A.atf";
+  std::string why;
+  {
+    ClToolFileSet files;
+    EXPECT_FALSE(files.putInPlace(key, &why));
+    EXPECT_EQ(why, key + ": error: the set has no files to put in");
+  }
+  {
+    ClToolFileSet files;
+    ASSERT_TRUE(files.add(dir + "/A_0.png", "1234", 4, &why)) << why;
+    EXPECT_FALSE(files.putInPlace({}, nullptr, &why));
+    EXPECT_EQ(why, dir + "/A_0.png: error: the set has no key");
+  }
+  EXPECT_EQ(KvTestFolderListing(dir), std::set<std::string>{});
+}
+
 // What is checked is the new file as read back, before it replaces anything: a refusal keeps the old output.
 TEST(ToolWriteChecked, ARefusalOfWhatWasWrittenKeepsTheOldOutput) {
   const std::string dir = KvTestTempDir("tool-write-checked");

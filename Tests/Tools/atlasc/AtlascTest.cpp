@@ -1,6 +1,7 @@
 // The atlas builder: trimming and placement, pages that split, the table the engine accepts (sorted, hashed with
 // the engine's hash), names that clash, images too large, listings, content descriptions and their faults.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -340,6 +341,54 @@ TEST(Atlasc, SampleAtlasesAreWhatTheEngineReads) {
     const std::string listing = std::string(KV_CONTENT_IMAGES_DIR) + "/" + pAtlas + ".atf.txt";
     const std::string built = KvTestFileBytes(listing);
     EXPECT_EQ(built.find(" ? "), std::string::npos) << "every image named in " << listing;
+  }
+}
+
+// An atlas of one page over one of four leaves none of the old pages: those the old table names (a page the engine
+// takes as a .bmp too) or, when the table does not read or is gone, those of the tool's names "W_<i>.png". Nothing
+// else in the folder goes: files of other names, and what is no file.
+TEST(Atlasc, AnAtlasThatShrinksLeavesNoPageOfTheOldOne) {
+  const std::set<std::string> unrelated = {"notes.txt file", "W_x.png file",  "W_01.png file", "W_1_0.png file",
+                                           "Wide_1.png file", "W_1.txt file", "W.atf.txt file", "W_7.png pipe"};
+  SAtlasPackOptions options;
+  options.iPageSize = 16;
+  options.iPadding = 14;  // one image a page
+  for (const std::string old : {"the old table", "a table that does not read", "no table"}) {
+    SCOPED_TRACE(old);
+    const std::string dir = KvTestTempDir("atlasc-shrinks");
+    const std::string out = dir + "/out";
+    std::string error;
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(AtlasWriteImage(dir + "/four/I" + std::to_string(i) + ".png", solid("I", 2, 2, 0xFF000000u | i),
+                                  &error))
+          << error;
+    }
+    ASSERT_TRUE(AtlasWriteImage(dir + "/one/I0.png", solid("I0", 2, 2, 0xFF00FF00u), &error)) << error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(AtlasPackFolder(dir + "/four", out, "W", options, &written, &error)) << error;
+    ASSERT_EQ(written.size(), 5u);
+    std::filesystem::rename(out + "/W_3.png", out + "/W_3.bmp");
+    for (const std::string& entry : unrelated) {
+      const std::string path = out + "/" + entry.substr(0, entry.find(' '));
+      if (entry.ends_with(" pipe")) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      } else {
+        std::ofstream(path) << "kept";
+      }
+    }
+    if (old == "a table that does not read") std::ofstream(out + "/W.atf", std::ios::trunc) << "junk";
+    if (old == "no table") std::filesystem::remove(out + "/W.atf");
+
+    ASSERT_TRUE(AtlasPackFolder(dir + "/one", out, "W", options, &written, &error)) << error;
+    std::set<std::string> expected = unrelated;
+    expected.insert({"W.atf file", "W_0.png file"});
+    if (old != "the old table") expected.insert("W_3.bmp file");
+    std::set<std::string> listing;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+      listing.insert(entry.path().filename().string() + (entry.is_fifo() ? " pipe" : entry.is_regular_file() ? " file" : " other"));
+    }
+    EXPECT_EQ(listing, expected);
+    EXPECT_TRUE(AtlasCheckPages(readBytes(out + "/W.atf"), out + "/W.atf", &error)) << error;
   }
 }
 

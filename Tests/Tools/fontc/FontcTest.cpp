@@ -5,10 +5,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,10 +252,12 @@ TEST_F(FontcVerdict, TheDumpAcceptsWhatTheLoaderAccepts) {
     ClFontFamilyMgr::terminate();
     return bLoaded;
   };
+  // The dump of a family opens its font too: each copy of the family has the font as built beside it.
+  for (const char* pCut : {"0", "1", "2"}) KvTestWriteFontFile(std::string("family-cuts/") + pCut + "/Tv_0.kcf", built[1]);
+  KvTestToolAgreesWithTheLoader(KvTestShellQuote(FONTC_PATH) + " dump", {{m_root + "/built/Tv.kff", {true, false, false}}},
+                                m_root + "/family-cuts", loads);
   KvTestToolAgreesWithTheLoader(KvTestShellQuote(FONTC_PATH) + " dump",
-                                {{m_root + "/built/Tv.kff", {true, false, false}},
-                                 {m_root + "/built/Tv_0.kcf", {true, false, false}}},
-                                m_root + "/cuts", loads);
+                                {{m_root + "/built/Tv_0.kcf", {true, false, false}}}, m_root + "/cuts", loads);
 }
 
 // "fontc content" that cannot write its files says the one it could not write in one line and leaves no folder it
@@ -279,6 +283,107 @@ TEST(Fontc, ContentThatCannotBeWrittenLeavesNothing) {
   EXPECT_EQ(linked.out, dir + "/lines: error: cannot be replaced: it is a symlink\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
   EXPECT_EQ(KvTestFileBytes(dir + "/victim"), "kept\n");
+}
+
+// Every file below a folder, by its path below it, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string below = std::filesystem::relative(entry.path(), dir).string();
+    files[below] = entry.is_regular_file() ? KvTestFileBytes(entry.path().string()) : "(" + below + ": no file)";
+  }
+  return files;
+}
+
+// A description of families {name, sizes, resolutions} of the test font; a name with '!' has a font that is missing.
+std::string familiesJson(const std::vector<std::array<std::string, 3>>& families) {
+  std::string json = R"({"families": [)";
+  for (const auto& [name, sizes, resolutions] : families) {
+    const bool bMissing = name.find('!') != std::string::npos;
+    json += std::string(json.back() == '[' ? "" : ", ") + R"({"name": ")" + name.substr(0, name.find('!')) +
+            R"(", "font": ")" + (bMissing ? std::string("missing.ttf") : FONTC_TEST_FONT) + R"(", "sizes": [)" +
+            sizes + R"(], "resolutions": [)" + resolutions + "]}";
+  }
+  return json + "]}";
+}
+
+// Families are put in as one output: when the last of them fails, no family is new, every old file is as it was,
+// and without an old output there is none, nor a folder the run made, nor a file beside.
+TEST(Fontc, AFailureInTheLastFamilyLeavesTheOldOutputAsItWas) {
+  for (const bool bOldOutput : {false, true}) {
+    SCOPED_TRACE(bOldOutput ? "over an old output" : "over none");
+    const std::string dir = KvTestTempDir(std::string("fontc-last-fails-") + (bOldOutput ? "old" : "none"));
+    const std::string data = dir + "/data";
+    std::filesystem::create_directories(data);
+    KvTestWriteBytes(dir + "/Good.json", familiesJson({{"A", "10", "216"}, {"B", "10", "216"}}));
+    KvTestWriteBytes(dir + "/Bad.json", familiesJson({{"A", "12, 14", "216, 432"}, {"B!", "10", "216"}}));
+    std::string lines;
+    std::string error;
+    if (bOldOutput) {
+      ASSERT_TRUE(FontMakeContent(dir + "/Good.json", data + "/out", dir, &lines, &error)) << error;
+    }
+    const std::map<std::string, std::string> before = filesBelow(data);
+
+    const SKvToolRun run =
+        KvTestRunTool(KvTestShellQuote(FONTC_PATH) + " content " + KvTestShellQuote(dir + "/Bad.json") + " -o " +
+                      KvTestShellQuote(data + "/out") + " --fonts " + KvTestShellQuote(dir));
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_EQ(run.out, dir + "/missing.ttf: error: cannot read the file (it does not exist)\n");
+    EXPECT_EQ(filesBelow(data), before);
+  }
+}
+
+// The names in a folder with their kinds ("F.kff file", "F_3_0.png pipe"), without the files' sizes.
+std::set<std::string> namesAndKinds(const std::string& dir) {
+  std::set<std::string> names;
+  for (const std::string& entry : KvTestFolderListing(dir)) {
+    const size_t uiFile = entry.rfind(" file ");
+    names.insert(uiFile == std::string::npos ? entry : entry.substr(0, uiFile + 5));
+  }
+  return names;
+}
+
+// A family of fewer fonts leaves none of the old family's fonts and glyph pages: those its family file and fonts name
+// (a page the engine takes as a .bmp too) or, when the family file does not read or is gone, those of the tool's
+// names. Nothing else in the folders goes.
+TEST(Fontc, AFamilyThatShrinksLeavesNoFileOfTheOldOne) {
+  const std::string aFolders[] = {"/Fonts/", "/ImagesFonts/"};
+  const std::set<std::string> unrelated[] = {
+      {"notes.txt file", "F_x.kcf file", "F_01.kcf file", "G_1.kcf file", "F_1.kff file", "F_2.kcf.txt file"},
+      {"F_1_0_0.png file", "F_1.png file", "G_1_0.png file", "F_1_x.png file", "F_01_0.png file", "F_3_0.png pipe"}};
+  for (const std::string old : {"the old family file", "a family file that does not read", "no family file"}) {
+    SCOPED_TRACE(old);
+    const std::string dir = KvTestTempDir("fontc-shrinks");
+    const std::string out = dir + "/out";
+    std::string lines;
+    std::string error;
+    KvTestWriteBytes(dir + "/Fonts.json", familiesJson({{"F", "10, 14", "216, 432"}}));
+    ASSERT_TRUE(FontMakeContent(dir + "/Fonts.json", out, dir, &lines, &error)) << error;
+    std::filesystem::rename(out + "/ImagesFonts/F_3_0.png", out + "/ImagesFonts/F_3_0.bmp");
+    for (size_t f = 0; f < 2; ++f) {
+      for (const std::string& entry : unrelated[f]) {
+        const std::string path = out + aFolders[f] + entry.substr(0, entry.find(' '));
+        if (entry.ends_with(" pipe")) {
+          ASSERT_TRUE(KvTestMakeNotAFile(EKvNotAFile::Fifo, path));
+        } else {
+          KvTestWriteBytes(path, "kept");
+        }
+      }
+    }
+    if (old == "a family file that does not read") KvTestWriteBytes(out + "/Fonts/F.kff", "junk");
+    if (old == "no family file") std::filesystem::remove(out + "/Fonts/F.kff");
+
+    KvTestWriteBytes(dir + "/Fonts.json", familiesJson({{"F", "12", "216"}}));
+    ASSERT_TRUE(FontMakeContent(dir + "/Fonts.json", out, dir, &lines, &error)) << error;
+    std::set<std::string> expected[] = {{"F.kff file", "F_0.kcf file"}, {"F_0_0.png file"}};
+    if (old != "the old family file") expected[1].insert("F_3_0.bmp file");
+    for (size_t f = 0; f < 2; ++f) {
+      expected[f].insert(unrelated[f].begin(), unrelated[f].end());
+      EXPECT_EQ(namesAndKinds(out + aFolders[f]), expected[f]) << aFolders[f];
+    }
+    const SKvToolRun run = KvTestRunTool(KvTestShellQuote(FONTC_PATH) + " dump " + KvTestShellQuote(out + "/Fonts/F.kff"));
+    EXPECT_EQ(run.iExit, 0) << run.out;
+  }
 }
 
 }  // namespace
