@@ -4,9 +4,14 @@
 // the tick's rank request, leave, retry and continue, and the saved switch history.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Code/GameModes/ClGameModeCatFPS.h"
@@ -18,8 +23,10 @@
 #include "Code/UI/GAMEUI_Results.h"
 #include "Code/UI/GAMEUI_UnlockPopup.h"
 #include "Corvane/Language/KvLangID.h"
+#include "Corvane/Stats/ClScoreLeaderboardMgr.h"
 #include "Corvane/Store/ClSaveGameUtility.h"
 #include "Tests/Code/UI/GAMEScreensTestSupport.h"
+#include "Tests/Corvane/Store/SteamMgrTestFixture.h"
 #include "Tests/Support/KvTestSupport.h"
 #include "Tests/Support/WorldTestSupport.h"
 #include "Tools/LangC/LangCompiler.h"
@@ -398,6 +405,118 @@ TEST_F(Results, RankIsRequestedOnceAfterTheUploadAndShownEvenUnderThePopup) {
   press(gc_iUI_ACTION_BACK);
   EXPECT_TRUE(visible("ResultsRankingText"));
   EXPECT_EQ(g_gameModeAction.m_bQuitToMenu, 0u) << "the popup takes the actions";
+}
+
+// What the local store sent for each download the game asked for: the kind of request (the list of the store
+// manager that received the result), the board's name, and the entries as (user, rank).
+struct SStoreDownload {
+  std::string kind;
+  std::string board;
+  std::vector<std::pair<u64, i32>> entries;
+  bool operator==(const SStoreDownload&) const = default;
+};
+void PrintTo(const SStoreDownload& download, std::ostream* pOut) {
+  *pOut << download.kind << " of " << download.board << ":";
+  for (const auto& [ulUser, iRank] : download.entries) *pOut << " user " << ulUser << " rank " << iRank;
+}
+std::vector<SStoreDownload> g_resultsStoreDownloads;
+const char* const g_apDownloadKinds[] = {"global", "around the user", "friends"};
+
+void recordStoreDownload(void* pKind, u64, u64 hBoard, u64 hEntries, i32 iCount, bool bIOFailure) {
+  ISteamUserStats* pStats = SteamUserStats();
+  const char* pName = pStats->GetLeaderboardName(hBoard);
+  SStoreDownload download{g_apDownloadKinds[reinterpret_cast<std::intptr_t>(pKind)], pName != nullptr ? pName : "",
+                          {}};
+  for (i32 i = 0; i < iCount && !bIOFailure; ++i) {
+    LeaderboardEntry_t entry{};
+    if (pStats->GetDownloadedLeaderboardEntry(hEntries, i, &entry, nullptr, 0)) {
+      download.entries.emplace_back(entry.m_steamIDUser.ConvertToUint64(), entry.m_nGlobalRank);
+    }
+  }
+  g_resultsStoreDownloads.push_back(download);
+}
+
+// The results screen over the local store, with the leaderboard front and the game's listener as the game starts
+// them. The player (user 1000) has an older entry on each board below, in the middle of its neighbours.
+class ResultsOverStore : public Results {
+ protected:
+  struct SBoard {
+    i32 iType, iChapter, iLevel;
+    const char* pName;
+    const char* pScores;                        // user = score
+    std::vector<std::pair<u64, i32>> around;  // the player's neighbours and the player, as (user, rank)
+  };
+  static const std::vector<SBoard>& boards() {
+    static const std::vector<SBoard> s_boards = {
+        {E_GAME_TYPE_STORY, 1, 5, "STORY_MODE_LEVEL_2_6",
+         "2001 = 900\n2002 = 500\n1000 = 400\n2003 = 300\n2004 = 200\n",
+         {{2002, 2}, {1000, 3}, {2003, 4}}},
+        {E_GAME_TYPE_MARATHON_ULTRA, 0, 0, "MARATHON_MODE_ULTRA",
+         "2011 = 90\n2012 = 80\n2013 = 70\n2014 = 60\n1000 = 50\n2015 = 40\n",
+         {{2014, 4}, {1000, 5}, {2015, 6}}},
+        {E_GAME_TYPE_SURVIVOR, 0, 0, "SURVIVOR_MODE_BASIC", "2021 = 70\n1000 = 60\n2022 = 50\n2023 = 40\n",
+         {{2021, 1}, {1000, 2}, {2022, 3}}},
+    };
+    return s_boards;
+  }
+
+  void SetUp() override {
+    Results::SetUp();
+    if (HasFatalFailure()) return;
+    m_dir = KvTestTempDir(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".store");
+    setenv("GRINDLOW_STORE_DIR", m_dir.c_str(), 1);
+    unsetenv("GRINDLOW_STORE_CONFIG");
+    unsetenv("GRINDLOW_STORE_FAULTS");
+    g_storeMainThread = std::this_thread::get_id();
+    std::string scores;
+    for (const SBoard& board : boards()) scores += "[scores " + std::string(board.pName) + "]\n" + board.pScores;
+    std::ofstream(m_dir + "/store.ini") << steamMgrTestConfig(gc_uiTEST_APP_ID, scores);
+    ASSERT_TRUE(SteamAPI_Init());
+    ASSERT_EQ(ClSteamMgr::initialize(), 1);
+    ClScoreLeaderboardMgr::initializeListeners();
+    ClScoreLeaderboardMgr::platformInitialize();
+    ASSERT_NE(addLeaderboardListener(), nullptr);
+    ClSteamMgr::addGlobalScoresListener(&recordStoreDownload, reinterpret_cast<void*>(std::intptr_t{0}));
+    ClSteamMgr::addScoresAroundUserListener(&recordStoreDownload, reinterpret_cast<void*>(std::intptr_t{1}));
+    ClSteamMgr::addFriendsScoresListener(&recordStoreDownload, reinterpret_cast<void*>(std::intptr_t{2}));
+    g_resultsStoreDownloads.clear();
+  }
+  void TearDown() override {
+    shutdownLeaderboardUI();
+    ClScoreLeaderboardMgr::platformTerminate();
+    ClScoreLeaderboardMgr::terminateListeners();
+    ClSteamMgr::shutdown();
+    SteamAPI_Shutdown();
+    StoreSetFaults(0);
+    unsetenv("GRINDLOW_STORE_DIR");
+    Results::TearDown();
+  }
+  // Game frames on the results screen: the store manager's update, then the screen's tick.
+  void frames(int iCount) {
+    for (int i = 0; i < iCount; ++i) {
+      ClSteamMgr::update();
+      runAsTick("systemResultsTick", W("Results"));
+    }
+  }
+
+  std::string m_dir;
+};
+
+// An upload that fails leaves the player's rank unknown, so the screen asks the store for the entries around the
+// player on the board just played: one around-the-user download of that board, one entry either side.
+TEST_F(ResultsOverStore, TheRankRequestAsksForOneEntryEitherSideOfThePlayerOnTheBoardPlayed) {
+  for (const SBoard& board : boards()) {
+    SCOPED_TRACE(board.pName);
+    g_resultsStoreDownloads.clear();
+    StoreSetFaults(STORE_FAULT_UPLOAD_FAIL);
+    ClUI::switchTo("TopLevelSwitcher", "Results");
+    play(board.iType, board.iChapter, board.iLevel, 10);
+    frames(8);
+    EXPECT_EQ(g_bLeaderboardScoreUploaded, 1u);
+    EXPECT_EQ(g_resultsStoreDownloads, std::vector<SStoreDownload>({{"around the user", board.pName, board.around}}));
+    EXPECT_EQ(getWorldRankForGameType(board.iType, board.iChapter, board.iLevel), board.around[1].second);
+    EXPECT_TRUE(visible("ResultsRankingText"));
+  }
 }
 
 TEST_F(Results, TickLeavesRetriesContinuesAndOpensTheLeaderboards) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,38 @@ TEST_F(KvProgram, CommandLineIsNarrowedAndParsed) {
   ASSERT_NE(pWidth, nullptr);
   EXPECT_EQ(pWidth->m_values[0].m_iValue, 640);
   ClCommandParameters::shutdown();
+}
+
+// The narrowed list holds 10 arguments, the program path included: 10 are kept whole; past that the first 10 are
+// kept, the rest ignored, and one line says how many.
+TEST_F(KvProgram, CommandLineKeepsTenArgumentsAndSaysHowManyItIgnored) {
+  const struct {
+    int iGiven;
+    const char* pNotice;
+  } aCases[] = {
+      {9, ""},
+      {10, ""},
+      {11, "Command line: only the first 9 arguments are read; 1 ignored.\n"},
+      {13, "Command line: only the first 9 arguments are read; 3 ignored.\n"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.iGiven);
+    std::vector<std::string> given = {"grindlow"};
+    for (int i = 1; i < c.iGiven; ++i) given.push_back("arg" + std::to_string(i));
+    std::vector<const char*> apArgs;
+    for (const std::string& arg : given) apArgs.push_back(arg.c_str());
+    Win32SetCommandLine(c.iGiven, apArgs.data());
+    ::testing::internal::CaptureStderr();
+    parseCommandLine();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const int iKept = std::min(c.iGiven, 10);
+    ASSERT_EQ(KvGetNarrowedArgCount(), iKept);
+    for (int i = 0; i < iKept; ++i) EXPECT_EQ(KvGetNarrowedArg(i), given[i]);
+    // "arg1" is no parameter: every case ends its parse there.
+    EXPECT_EQ(errors,
+              std::string(c.pNotice) + "Command line: not understood past the parameters listed above; see -help.\n");
+    ClCommandParameters::shutdown();
+  }
 }
 
 // A fault on the main thread leaves a crash report whose comment is exactly the failure report.
