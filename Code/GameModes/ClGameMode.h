@@ -34,6 +34,10 @@ class ClGameMode {
 
   u32 m_bCallPreEnter = 0;
   u32 m_bFinished = 0;
+  // The input moment at which the mode machine last entered the mode (ClInputManager::m_uiInputMoment): its tick
+  // reads the input as a reader that came in then (ClInputReader), so the press that ended the mode before it, and
+  // any other of that frame, is not its own.
+  u32 m_uiCameInMoment = 0;
 };
 
 // The video the video mode plays next and the mode it goes on to: written by the modes that ask for a video

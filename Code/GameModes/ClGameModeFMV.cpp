@@ -25,8 +25,8 @@ namespace {
 bool windowActive() { return ClGraphics::mp_hWnd == nullptr || GetForegroundWindow() == ClGraphics::mp_hWnd; }
 
 bool skipPressed() {
-  return ClInputManager::m_bInitialized && (ClInputManager::isActionJustPressedAnyPad(E_GAME_ACTION_MENU_START) ||
-                                            ClInputManager::isActionJustPressedAnyPad(E_GAME_ACTION_MENU_ACCEPT));
+  return ClInputManager::m_bInitialized &&
+         (justPressed(E_GAME_ACTION_MENU_START) || justPressed(E_GAME_ACTION_MENU_ACCEPT));
 }
 
 bool playerPlaying() {

@@ -94,10 +94,10 @@ i32 ClGameModeFrontEnd::tick(f32 fDT) {
   ClDynamicGeometry::beginFrame();
   // A key wins over a pad control pressed in the same frame.
   if (ClInputManager::m_bInitialized) {
-    if (ClInputManager::isActionJustPressedAnyPad(E_GAME_ACTION_ANY_PAD_CONTROL)) {
+    if (justPressed(E_GAME_ACTION_ANY_PAD_CONTROL)) {
       g_bShowKeyboardPrompts = 0;
     }
-    if (ClInputManager::isActionJustPressedAnyPad(E_GAME_ACTION_ANY_MENU_KEY)) {
+    if (justPressed(E_GAME_ACTION_ANY_MENU_KEY)) {
       g_bShowKeyboardPrompts = 1;
     }
   }

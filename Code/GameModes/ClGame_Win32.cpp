@@ -50,6 +50,7 @@
 #include "Corvane/Development/ClMonkeyMgr.h"
 #include "Corvane/GameModes/ClGameStateMgr.h"
 #include "Corvane/Input/ClInputManager.h"
+#include "Corvane/Input/ClInputReader.h"
 #include "Corvane/Input/ClRumbleMgr.h"
 #include "Corvane/Math/KvRandom.h"
 #include "Corvane/Stats/ClDiffMgr.h"
@@ -211,6 +212,7 @@ void ClGame::enterCurrentMode() {
   if (g_pCurrentGameMode->m_bCallPreEnter) {
     g_pCurrentGameMode->preEnter(g_ePreviousGameMode);
   }
+  g_pCurrentGameMode->m_uiCameInMoment = ClInputManager::m_uiInputMoment;
   g_pCurrentGameMode->enter(g_ePreviousGameMode);
 }
 
@@ -650,7 +652,12 @@ u32 ClGame::tickFrame(f32 fDT) {
   }
   serviceEngine();
 
-  if (g_pCurrentGameMode != nullptr && g_pCurrentGameMode->tick(fDT)) {
+  bool bFinished = false;
+  if (g_pCurrentGameMode != nullptr) {
+    const ClInputReader reader(g_pCurrentGameMode->m_uiCameInMoment);
+    bFinished = g_pCurrentGameMode->tick(fDT) != 0;
+  }
+  if (bFinished) {
     g_pCurrentGameMode->exit();
     g_ePreviousGameMode = g_eCurrentGameMode;
     g_eCurrentGameMode = g_eNextGameMode;

@@ -193,7 +193,7 @@ bool ClEntityPlayer::commandJustPressed(i32 iCommand) const {
   if (ClInputManager::m_apGameSpecificInputs[ClInputManager::m_auiPadMap[0]] == nullptr) {
     return false;  // no input manager: nothing is pressed
   }
-  return ClInputManager::isActionJustPressed(ClInputManager::getActions(0)[iCommand]);
+  return ClInputManager::isActionJustPressedForReader(ClInputManager::getActions(0)[iCommand]);
 }
 
 i32 ClEntityPlayer::readAttackInput() {

@@ -6,13 +6,10 @@
 #include "Corvane/UI/ClUI.h"
 #include "Corvane/UI/ClWidget.h"
 
-bool justPressed(i32 iAction) {
-  return ClUI::tickTakesThisUpdatesPresses() && ClInputManager::isActionJustPressedAnyPad(iAction);
-}
+bool justPressed(i32 iAction) { return ClInputManager::isActionJustPressedAnyPadForReader(iAction); }
 
 bool justPressedOnPad0(i32 iAction) {
-  return ClUI::tickTakesThisUpdatesPresses() &&
-         ClInputManager::isActionJustPressed(ClInputManager::getActions(0)[iAction]);
+  return ClInputManager::isActionJustPressedForReader(ClInputManager::getActions(0)[iAction]);
 }
 
 bool keyAcceptedOnPad0() {

@@ -1,17 +1,19 @@
-// What every screen procedure of the game needs: the menu input as the screens read it, and the integer values of
-// the UI's root widget through which the screens' data, the screens and the modes pass the game's state
+// What every screen procedure of the game needs: the input as the screens and the modes read it, and the integer
+// values of the UI's root widget through which the screens' data, the screens and the modes pass the game's state
 // ("StartGame", "_mode_selected", "PauseGame", ...). Actions are E_GAME_ACTION values. A screen's tick needs no test
 // of its own for a screen on its way out: the screens' procedures do not run on a leaving screen's ticks
-// (ClWidget::callTimedEvent). Main thread, inside the UI's tick (root values also from the modes' ticks).
+// (ClWidget::callTimedEvent). Main thread, inside a mode's tick or the UI's.
 #pragma once
 
 #include "Code/Input/GAMEInputActions.h"
 #include "Corvane/System/KvTypes.h"
 
-// Newly pressed in this input frame on any of the four logical pads. In a tick of a screen that came in after the
-// UI read this frame's presses (brought in by one of them), nothing is: a press belongs to the screens it found.
+// Newly pressed in this input frame on any of the four logical pads, as the reader running now takes it: in a tick
+// of a screen, or of a mode, that came in after the input manager read this frame's presses (brought in by one of
+// them, or by anything else since), nothing is. A press belongs to the screens and the mode it found
+// (ClInputReader).
 bool justPressed(i32 iAction);
-// Newly pressed in this input frame on logical pad 0 (where the mouse buttons also arrive).
+// The same on logical pad 0 (where the mouse buttons also arrive).
 bool justPressedOnPad0(i32 iAction);
 // The accept action newly pressed on logical pad 0 by a key or a pad, not by a click of the pointer (the mouse's
 // button is an accept on pad 0 too): a screen that has nothing to click takes a click on it as nothing. A key and

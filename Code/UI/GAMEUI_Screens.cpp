@@ -31,7 +31,6 @@
 #include "Corvane/Graphics/ClShaderMgr.h"
 #include "Corvane/Graphics/ClSignatureMgr.h"
 #include "Corvane/Graphics/ClTexture.h"
-#include "Corvane/Input/ClInputManager.h"
 #include "Corvane/Language/KvLangID.h"
 #include "Corvane/System/ClClock.h"
 #include "Corvane/UI/COMMONUIFunctions_System.h"
@@ -203,14 +202,8 @@ void systemTickAttractLoopScreen(ClWidget*, WidgetEventProcedureCall*) {
 }
 
 void systemTickAttractLoopPressStartClick(ClWidget*, WidgetEventProcedureCall*) {
-  bool bPressed = false;
-  for (u32 uiPad = 0; uiPad < cuiMAX_GAME_PADS && !bPressed; ++uiPad) {
-    const SGameInputAction* pActions = ClInputManager::getActions(uiPad);
-    bPressed = !ClGameStateMgr::isInputBlocked() &&
-               (ClInputManager::isActionJustPressed(pActions[E_GAME_ACTION_MENU_START]) ||
-                ClInputManager::isActionJustPressed(pActions[E_GAME_ACTION_MENU_ACCEPT]));
-  }
-  if (!bPressed) {
+  // The pad map is the identity, so any logical pad is any hardware pad.
+  if (!justPressed(E_GAME_ACTION_MENU_START) && !justPressed(E_GAME_ACTION_MENU_ACCEPT)) {
     return;
   }
   const SCueHandle coin = ClAudioManager::createCueInstance(KvStrHash("InsertedCoin"));

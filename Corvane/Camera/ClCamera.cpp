@@ -133,10 +133,12 @@ void ClCameraDebug::update() {
   }
   const SGameInputAction* pActions = ClInputManager::m_aDebugCameraActions;
   if (ClGameStateMgr::getInputBlockedFrames() <= 0) {
-    if (ClInputManager::isActionJustPressed(pActions[E_DEBUG_CAMERA_NARROWER]) && ms_fSharedFieldOfView > 5.0f) {
+    const SGameInputAction& narrower = pActions[E_DEBUG_CAMERA_NARROWER];
+    const SGameInputAction& wider = pActions[E_DEBUG_CAMERA_WIDER];
+    if (ClInputManager::isActionJustPressedForReader(narrower) && ms_fSharedFieldOfView > 5.0f) {
       ms_fSharedFieldOfView -= 5.0f;
     }
-    if (ClInputManager::isActionJustPressed(pActions[E_DEBUG_CAMERA_WIDER]) && ms_fSharedFieldOfView < 170.0f) {
+    if (ClInputManager::isActionJustPressedForReader(wider) && ms_fSharedFieldOfView < 170.0f) {
       ms_fSharedFieldOfView += 5.0f;
     }
   }

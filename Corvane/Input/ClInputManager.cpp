@@ -10,6 +10,8 @@
 #include "Corvane/System/KvDebug.h"
 
 
+u32 ClInputManager::m_uiInputMoment = 0;
+u32 ClInputManager::m_uiReaderCameIn = gc_uiNO_INPUT_READER;
 u32 ClInputManager::m_bInitialized = 0;
 i32 ClInputManager::m_iActionCount = 0;
 SGameInputAction* ClInputManager::m_apGameSpecificInputs[cuiMAX_GAME_PADS] = {};
@@ -96,6 +98,7 @@ ClInputMapperBase* ClInputManager::getGameplayMapper() { return g_pInputMapperGa
 ClInputMapperBase* ClInputManager::getMenusMapper() { return g_pInputMapperMenus; }
 
 i32 ClInputManager::tick() {
+  ++m_uiInputMoment;
   g_pInputHWToKv->tick();
   g_pInputHWToKv->platformTickTextInputCapture();
 

@@ -13,6 +13,13 @@
 // frame's tick therefore blocks the rest of this frame and all of the next one, so the press that caused the
 // change does not act again in the new context.
 //
+// A press belongs to the readers of the input that were in when it was read. Each tick counts the input moment up
+// before it reads the devices, so the presses a tick reads are of its moment; a reader (a game mode, a screen) came
+// in at the moment that stood when it was entered or switched in, and one that came in at or after a press's moment
+// (brought in by that press, or by anything else after the tick) takes nothing of it. The code of a reader runs
+// inside a ClInputReader of its moment, and the screens' and modes' own tests of a just-pressed action go through
+// the reader's tests below (isActionJustPressedForReader and the one for any pad), never the plain ones.
+//
 // Logical pad l reads pad record m_auiPadMap[l] and action array m_auiPadMap[l]; the map is the identity.
 // Main thread only; no allocation after initialize.
 #pragma once
@@ -29,6 +36,7 @@ struct SGameInputAction {
 static_assert(sizeof(SGameInputAction) == 12, "an action record is three floats");
 
 inline constexpr i32 gc_iNUM_DEBUG_CAMERA_ACTIONS = 32;
+inline constexpr u32 gc_uiNO_INPUT_READER = 0xFFFFFFFFu;
 inline constexpr f32 gc_fACTION_PRESSED_THRESHOLD = 0.1f;
 
 class ClInputManager {
@@ -40,14 +48,26 @@ class ClInputManager {
   // Terminates and frees everything initialize made, the game's mappers included; nothing when never initialised.
   // Returns 1.
   static i32 terminate();
-  // Hardware tick, text-capture key repeat, frame flip, blocked-counter step, this frame's values zeroed.
-  // Returns 1.
+  // Input moment counted up, hardware tick, text-capture key repeat, frame flip, blocked-counter step, this frame's
+  // values zeroed. Returns 1.
   static i32 tick();
 
   // action must be a record of a pad's action array or of the debug camera's (assertion otherwise).
   static bool isActionJustPressed(const SGameInputAction& action);
   // The test on that action of pads 0, 1, 2, 3 in turn; iAction below the action count (assertion).
   static bool isActionJustPressedAnyPad(i32 iAction);
+  // Whether the reader whose code runs now takes this input frame's presses: it came in before the tick that read
+  // them (ClInputReader). True outside every reader.
+  static bool readerTakesThisFramesPresses() {
+    return m_uiReaderCameIn == gc_uiNO_INPUT_READER || m_uiReaderCameIn < m_uiInputMoment;
+  }
+  // The two tests above as the reader running now reads them: false, too, for a press it does not take.
+  static bool isActionJustPressedForReader(const SGameInputAction& action) {
+    return readerTakesThisFramesPresses() && isActionJustPressed(action);
+  }
+  static bool isActionJustPressedAnyPadForReader(i32 iAction) {
+    return readerTakesThisFramesPresses() && isActionJustPressedAnyPad(iAction);
+  }
   // Identity map of logical to hardware pads.
   static void resetLogicalPadMap();
 
@@ -69,6 +89,11 @@ class ClInputManager {
   static ClInputMapperBase* getMenusMapper();
 
   // --- Module state ---
+  // The input moment: 0 before the first tick, then the number of ticks begun (the moment of this frame's presses).
+  static u32 m_uiInputMoment;
+  // The moment the reader running now came in (the latest of the nested ClInputReaders'), gc_uiNO_INPUT_READER
+  // outside every reader.
+  static u32 m_uiReaderCameIn;
   static u32 m_bInitialized;
   static SGameInputAction* m_apGameSpecificInputs[cuiMAX_GAME_PADS];
   static u8 m_uiCurInputFrame;

@@ -8,7 +8,6 @@
 #include "Corvane/ADT/KvSystem.h"
 #include "Corvane/Files/ClMagFileIO.h"
 #include "Corvane/Files/KvDataPaths.h"
-#include "Corvane/GameModes/ClGameStateMgr.h"
 #include "Corvane/Input/ClInputManager.h"
 #include "Corvane/Memory/KvAlloc.h"
 #include "Corvane/System/ClClock.h"
@@ -100,8 +99,8 @@ void scroll(ClWidget* pWidget, f32 fDirection) {
 
 bool held(const SGameInputAction& action, u32 uiFrame) { return action.mp_afValues[uiFrame] > gc_fPRESSED; }
 
-// Scrolls on a new press of up or down on any enabled pad, and makes a held one press again after the repeat
-// delay: the values of this input frame are cleared, so that the next frame, which compares against them after
+// Scrolls on a new press of up or down on any enabled pad (one its screen takes), and makes a held one press again
+// after the repeat delay: the values of this input frame are cleared, so that the next frame, which compares against them after
 // the input manager flips its frames, sees a new press.
 void scrollByPads(ClWidget* pWidget) {
   const u32 uiCur = ClInputManager::m_uiCurInputFrame & 1u;
@@ -113,10 +112,8 @@ void scrollByPads(ClWidget* pWidget) {
     }
     const SGameInputAction& up = pActions[gc_iUI_ACTION_UP];
     const SGameInputAction& down = pActions[gc_iUI_ACTION_DOWN];
-    if (!ClGameStateMgr::isInputBlocked()) {
-      if (held(up, uiCur) && !held(up, 1 - uiCur)) systemTextFileScrollUp(pWidget, nullptr);
-      if (held(down, uiCur) && !held(down, 1 - uiCur)) systemTextFileScrollDown(pWidget, nullptr);
-    }
+    if (ClInputManager::isActionJustPressedForReader(up)) systemTextFileScrollUp(pWidget, nullptr);
+    if (ClInputManager::isActionJustPressedForReader(down)) systemTextFileScrollDown(pWidget, nullptr);
     bHeld = bHeld || held(up, uiCur) || held(down, uiCur);
   }
   if (!bHeld) {

@@ -95,7 +95,6 @@ void ClUI::initialise() {
     bEnabled = 1;
   }
   mp_daEventForwardingStack.initialize();
-  mp_uiInputMoment = 0;
   for (u32(&auiPad)[gc_iNUM_UI_ACTIONS] : mp_aauiPressMoment) {
     std::fill(std::begin(auiPad), std::end(auiPad), 0u);
   }
@@ -206,10 +205,13 @@ bool ClUI::isWidgetLeaving(const ClWidget* pWidget) {
   });
 }
 
-bool ClUI::cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment) {
-  return anySwitchedEntryAbove(pWidget, [uiPressMoment](const SWidgetSwitchedChild& entry) {
-    return entry.mp_uiCameInMoment >= uiPressMoment;
+u32 ClUI::cameInMoment(const ClWidget* pWidget) {
+  u32 uiLatest = 0;
+  anySwitchedEntryAbove(pWidget, [&uiLatest](const SWidgetSwitchedChild& entry) {
+    uiLatest = std::max(uiLatest, entry.mp_uiCameInMoment);
+    return false;
   });
+  return uiLatest;
 }
 
 // --- Focus ---

@@ -212,16 +212,16 @@ class ClUI {
   // fires nothing), the pointer's click and the grids' moves pass it by; on its ticks and deferred events the
   // screens' own procedures do not run (ClWidget::callTimedEvent). False for null.
   static bool isWidgetLeaving(const ClWidget* pWidget);
-  // Whether the widget belongs to a screen that came in at or after the input moment uiPressMoment (see
-  // mp_uiInputMoment): it, or a widget above it, is a switched child whose way in began since. A press belongs to
-  // the screens shown when it was read, so such a widget takes nothing of that press: not its pad events, not its
-  // release, not the pointer's focus. False for null.
-  static bool cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment);
-  // Whether the procedures of the tick that runs now may take this update's presses when they read the input
-  // themselves (the screens' own tests of a just-pressed action): not when the ticking widget's screen came in
-  // during this update, after they were read. True outside a tick.
-  static bool tickTakesThisUpdatesPresses() {
-    return mp_pTickingWidget == nullptr || !cameInAfterPress(mp_pTickingWidget, mp_uiInputMoment);
+  // The input moment (ClInputManager::m_uiInputMoment) at which the widget's screen came in: the latest at which the
+  // way in of the widget, or of a widget above it, began as a switched child; 0 when none ever came in. A widget's
+  // tick runs as a reader of that moment (ClInputReader), so the screens' own tests of a just-pressed action take
+  // nothing of a press read before the screen came in. 0 for null.
+  static u32 cameInMoment(const ClWidget* pWidget);
+  // Whether the widget's screen came in at or after the input moment uiPressMoment. A press belongs to the screens
+  // shown when it was read, so such a widget takes nothing of that press: not its pad events, not its release, not
+  // the pointer's focus. False for null.
+  static bool cameInAfterPress(const ClWidget* pWidget, u32 uiPressMoment) {
+    return pWidget != nullptr && cameInMoment(pWidget) >= uiPressMoment;
   }
   static ClWidget* getRootWidget();
 
@@ -402,14 +402,8 @@ class ClUI {
   static u32 mp_bScrollAreaRegisteredThisFrame;
   // The pointer's click of this frame found no widget to go to: hardware pad 0's accept press fires nothing.
   static u32 mp_bPointerClickMissed;
-  // The input moment: counted up as each update begins, before it reads any input, so a press read by the n-th
-  // update has moment n and a screen brought in during that update or after it (before the next) has moment n or
-  // more; 0 at initialise. A switcher notes it in the switched-child entry whose way in begins.
-  static u32 mp_uiInputMoment;
-  // The widget whose tick procedures run now; null outside a tick.
-  static const ClWidget* mp_pTickingWidget;
-  // The moment each hardware pad's menu actions were last pressed (0: not since initialise), so that a release
-  // knows which screens its press found.
+  // The input moment at which each hardware pad's menu actions were last pressed (0: not since initialise), so that
+  // a release knows which screens its press found.
   static u32 mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS];
 
  private:

@@ -69,7 +69,7 @@ bool checkPadEvent(u32 uiPad, u32 uiHardwarePad, const SPadEvent& event, ClWidge
   const bool bMissedClick = ClUI::mp_bPointerClickMissed != 0 && uiHardwarePad == 0 &&
                             event.iAction == gc_iUI_ACTION_ACCEPT && !event.bRelease;
   const u32 uiPressMoment =
-      event.bRelease ? ClUI::mp_aauiPressMoment[uiHardwarePad][event.iAction] : ClUI::mp_uiInputMoment;
+      event.bRelease ? ClUI::mp_aauiPressMoment[uiHardwarePad][event.iAction] : ClInputManager::m_uiInputMoment;
   const bool bAllowed = !bMissedClick && (event.uiMask == 0 || ((*ppWidget)->mp_uiInputMask & event.uiMask) != 0) &&
                         !ClUI::isWidgetLeaving(*ppWidget) && !ClUI::cameInAfterPress(*ppWidget, uiPressMoment);
   if (bAllowed && edgeHappened(uiHardwarePad, event)) {
@@ -115,7 +115,7 @@ bool takesPointerClick(const ClWidget* pWidget) {
   if ((pWidget->mp_uiInputMask & gc_uiINPUT_CLICK) == 0 || pWidget->mp_bTransitioningOut != 0 ||
       pWidget->getInt(gc_DISABLED) != 0 || pWidget->getInt(gc_GRID_DISABLED) != 0 ||
       pWidget->findProperty(s_uiOnClick) == nullptr || !onScreen(pWidget) || ClUI::isWidgetLeaving(pWidget) ||
-      ClUI::cameInAfterPress(pWidget, ClUI::mp_uiInputMoment)) {
+      ClUI::cameInAfterPress(pWidget, ClInputManager::m_uiInputMoment)) {
     return false;
   }
   return ClUI::mp_daExclusiveAvailableWidgets.getCount() == 0 || exclusiveListHolds(pWidget);
@@ -156,8 +156,6 @@ bool deferredEventInUse(const SDeferredWidgetEvent* pEvent) {
 SDeferredWidgetEvent* ClUI::mp_apDeferredDue[gc_iMAX_DEFERRED_EVENTS] = {};
 i32 ClUI::mp_iNumDeferredDue = 0;
 u32 ClUI::mp_bPointerClickMissed = 0;
-u32 ClUI::mp_uiInputMoment = 0;
-const ClWidget* ClUI::mp_pTickingWidget = nullptr;
 u32 ClUI::mp_aauiPressMoment[gc_iNUM_UI_PADS][gc_iNUM_UI_ACTIONS] = {};
 static_assert(gc_iNUM_UI_PADS == static_cast<i32>(cuiMAX_GAME_PADS), "one press record per hardware pad");
 
@@ -165,7 +163,7 @@ void ClUI::notePresses() {
   for (u32 uiHardwarePad = 0; uiHardwarePad < cuiMAX_GAME_PADS; ++uiHardwarePad) {
     for (i32 iAction = 0; iAction < gc_iNUM_UI_ACTIONS; ++iAction) {
       if (actionEdge(uiHardwarePad, iAction, false)) {
-        mp_aauiPressMoment[uiHardwarePad][iAction] = mp_uiInputMoment;
+        mp_aauiPressMoment[uiHardwarePad][iAction] = ClInputManager::m_uiInputMoment;
       }
     }
   }
@@ -265,7 +263,6 @@ void ClUI::update() {
   KV_ASSERT_MSG(mp_daExclusiveAvailableWidgets.getCount() < 255, "mp_daExclusiveAvailableWidgets.getCount() < 255");
   // The walks below go on through widgets that their procedures destroy: those are freed when the update is over.
   const ClWidget::CFreeHold hold;
-  ++mp_uiInputMoment;
   notePresses();
   if (mp_bScrollDragging) {
     ClPointerTracker::m_bHideRequest = 1;

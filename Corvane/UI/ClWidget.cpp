@@ -7,6 +7,7 @@
 
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/ADT/KvSystem.h"
+#include "Corvane/Input/ClInputReader.h"
 #include "Corvane/Math/KvMath.h"
 #include "Corvane/Memory/KvAlloc.h"
 #include "Corvane/System/ClClock.h"
@@ -204,7 +205,7 @@ void ClWidget::startTargetTransitionIn(u32 uiTargetIndex, bool bFocus) {
   ClWidget* pTarget = mp_SwitchedChildren[uiTargetIndex].mp_pChild;
   mp_SwitchedChildren[uiTargetIndex].mp_uiState = E_SWITCH_STATE_IN;
   mp_SwitchedChildren[uiTargetIndex].mp_bWentOut = 0;
-  mp_SwitchedChildren[uiTargetIndex].mp_uiCameInMoment = ClUI::mp_uiInputMoment;
+  mp_SwitchedChildren[uiTargetIndex].mp_uiCameInMoment = ClInputManager::m_uiInputMoment;
   pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
   if (bFocus) {
     ClUI::setFocus(pTarget, gc_uiANY_PAD);
@@ -259,7 +260,7 @@ void ClWidget::tick() {
         ClWidget* pTarget = mp_SwitchedChildren[uiTarget].mp_pChild;
         mp_SwitchedChildren[uiTarget].mp_uiState = E_SWITCH_STATE_IN;
         mp_SwitchedChildren[uiTarget].mp_bWentOut = 0;
-        mp_SwitchedChildren[uiTarget].mp_uiCameInMoment = ClUI::mp_uiInputMoment;
+        mp_SwitchedChildren[uiTarget].mp_uiCameInMoment = ClInputManager::m_uiInputMoment;
         pTarget->callEvent(gc_ON_TRANSITION_IN.mp_uiHash);
         WidgetProperty* pNoFocus = pTarget->findProperty(gc_uiDO_NOT_AUTOMATICALLY_FOCUS);
         if (pNoFocus != nullptr && pNoFocus->mp_eType == E_BASE_TYPE_BOOL &&
@@ -670,20 +671,6 @@ void ClWidget::callEvent(u32 uiEventHash) { callEventFrom(0, uiEventHash, true, 
 
 namespace {
 
-// The widget whose tick runs, for as long as the object lives (ClUI::mp_pTickingWidget); the one before it after.
-class CTickingWidget {
- public:
-  explicit CTickingWidget(const ClWidget* pWidget) : mp_pOuter(ClUI::mp_pTickingWidget) {
-    ClUI::mp_pTickingWidget = pWidget;
-  }
-  ~CTickingWidget() { ClUI::mp_pTickingWidget = mp_pOuter; }
-  CTickingWidget(const CTickingWidget&) = delete;
-  CTickingWidget& operator=(const CTickingWidget&) = delete;
-
- private:
-  const ClWidget* mp_pOuter;
-};
-
 // Whether an event names a screen's procedure, as its single procedure or in a call.
 bool namesScreenProcedure(const SWidgetEventCallback* pCallback) {
   if (pCallback == nullptr) {
@@ -756,10 +743,15 @@ void ClWidget::callFrameEvent(E_WIDGET_FRAME_EVENT eEvent, u32 uiEventHash) {
     cache.mp_uiRegistryVersion = ClUIEventSystemFunctions::getVersion();
   }
   if (const SWidgetEventCallback* pCallback = cache.mp_apEvents[eEvent]) {
-    // The tick is time's: a leaving screen's own procedures sit it out (callTimedEvent). Drawing is not held.
-    const bool bTimed = eEvent == E_WIDGET_FRAME_EVENT_TICK && cache.mp_abNamesScreenProcedure[eEvent] != 0;
-    const CTickingWidget ticking(eEvent == E_WIDGET_FRAME_EVENT_TICK ? this : ClUI::mp_pTickingWidget);
-    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, bTimed);
+    // Drawing is not held.
+    if (eEvent != E_WIDGET_FRAME_EVENT_TICK) {
+      runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, false);
+      return;
+    }
+    // The tick is time's: a leaving screen's own procedures sit it out (callTimedEvent). They read the input as their
+    // screen: a press read before it came in is not theirs.
+    const ClInputReader reader(ClUI::cameInMoment(this));
+    runEventCallback(pCallback, cache.mp_apfnSingle[eEvent], true, true, cache.mp_abNamesScreenProcedure[eEvent] != 0);
   }
 }
 

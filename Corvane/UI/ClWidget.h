@@ -108,7 +108,7 @@ struct SWidgetSwitchedChild {
   u32 mp_uiState;  // E_SWITCH_STATE
   ClWidget* mp_pChild;
   u32 mp_bWentOut;  // set when the child's way out begins, cleared when its way in does; 0 for one never shown
-  u32 mp_uiCameInMoment;  // ClUI::mp_uiInputMoment when its way in last began; 0 for one never shown
+  u32 mp_uiCameInMoment;  // ClInputManager::m_uiInputMoment when its way in last began; 0 for one never shown
 };
 
 // The focus grid of a grid widget: one zero-filled 16-byte-aligned block that the widget owns.

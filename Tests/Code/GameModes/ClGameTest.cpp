@@ -347,6 +347,45 @@ TEST_F(GameTopLevel, ModeMachineSwitchesAfterTheFinishingTick) {
   ClMutexLock::shutdownPool();
 }
 
+// A mode's tick reads the input as a reader that came in when the mode machine entered it: the frame's presses that
+// the mode before it read (the press that ended it among them) are not its own, the next frame's are. The moments
+// are counted here as the input manager's tick counts them (no input manager runs in these games).
+TEST_F(GameTopLevel, AModeTakesNoneOfThePressesOfTheFrameThatEnteredIt) {
+  // A mode that notes, in each tick, whether it takes this frame's presses.
+  class CReadingMode : public CRecordingMode {
+   public:
+    using CRecordingMode::CRecordingMode;
+    i32 tick(f32 fDT) override {
+      const bool bTakes = ClInputManager::readerTakesThisFramesPresses();
+      m_pLog->push_back(std::string(m_pName) + (bTakes ? " takes" : " refuses"));
+      return CRecordingMode::tick(fDT);
+    }
+  };
+  std::vector<std::string> log;
+  CReadingMode video("video", &log);
+  CReadingMode frontEnd("frontend", &log);
+  ClGame::registerGameMode(E_GAME_MODE_PRELOAD, &video, E_GAME_MODE_FRONTEND);
+  ClGame::registerGameMode(E_GAME_MODE_FRONTEND, &frontEnd, E_GAME_MODE_ACTION);
+  video.m_iTicksToFinish = 2;
+  ClGame::startUp();
+  const auto frame = [](bool bNewInputFrame) {
+    ClInputManager::m_uiInputMoment += bNewInputFrame ? 1 : 0;
+    ClGame::tickFrame(0.016f);
+  };
+  frame(true);
+  frame(true);   // the video ends: the front end comes in at this frame's moment
+  frame(false);  // a frame with the same presses
+  frame(true);
+  const std::vector<std::string> expected = {"video.enter(0)",  "video takes",       "video.tick",
+                                             "video takes",     "video.tick",        "video.exit",
+                                             "frontend.enter(5)", "frontend refuses", "frontend.tick",
+                                             "frontend takes",  "frontend.tick"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(ClInputManager::m_uiReaderCameIn, gc_uiNO_INPUT_READER) << "no reader outside the mode's tick";
+  ClGame::shutDown();
+  ClMutexLock::shutdownPool();
+}
+
 // The voice-over gaps run on the frame's own time, whatever the game clock's scale (here 0).
 TEST_F(GameTopLevel, FramesAdvanceTheVoiceOverTimersByTheRawFrameTime) {
   // A mode that runs the clocks, as every mode does first in its tick.

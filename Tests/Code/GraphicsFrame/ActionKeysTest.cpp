@@ -57,6 +57,8 @@ constexpr size_t gc_uiMIX_A_FRAME = gc_iMIX_RATE / 60;
 constexpr double gc_dLEVEL_MUSIC_HZ = 277.18;
 constexpr double gc_dMENU_MUSIC_HZ = 55.0;
 constexpr double gc_dMUSIC_PLAYS = 0.03;
+// The title's coin ("InsertedCoin") rings on 1318.5 Hz as it goes on to the main menu.
+constexpr double gc_dCOIN_HZ = 1318.5;
 constexpr double gc_dMUSIC_ABSENT = 0.01;
 
 class GameByKeys : public GameFrame {
@@ -191,6 +193,15 @@ class GameByKeys : public GameFrame {
       ASSERT_TRUE(until([&] { return onScreen(step.pScreen); }, 300)) << step.pScreen;
       frames(30);
     }
+  }
+  // The largest share the tone holds of a block of about 20 ms of the mix from sample uiFrom on.
+  double mostInBlocks(double dHz, size_t uiFrom) const {
+    constexpr size_t uiBlock = gc_iMIX_RATE / 50;
+    double dMost = 0.0;
+    for (size_t uiStart = uiFrom; uiStart + uiBlock <= m_mix.size(); uiStart += uiBlock / 2) {
+      dMost = std::max(dMost, KvTestToneShare(&m_mix[uiStart], uiBlock, dHz, gc_iMIX_RATE));
+    }
+    return dMost;
   }
   // The share of the last second of mix that the tone holds.
   double heardInLastSecond(double dHz) const {
@@ -516,5 +527,67 @@ TEST_F(BonusResultsByKeys, KeysTheUnlockAnnouncementDoesNotTakeChangeNothingAndN
   tap(XK_Escape);
   EXPECT_TRUE(until([] { return onScreen("TitleScreen"); }, 120)) << "on " << screenShown();
 }
+
+// The keys of a leaving of the bonus stage's results, and the key pressed after it.
+struct SLeaveAndMash {
+  KeySym leave;
+  u32 uiLeaveScan;  // DirectInput scan codes, which the key states are indexed by
+  KeySym mash;
+  u32 uiMashScan;
+};
+
+void PrintTo(const SLeaveAndMash& keys, std::ostream* pOut) {
+  *pOut << XKeysymToString(keys.leave) << " then " << XKeysymToString(keys.mash);
+}
+
+class BonusResultsLeftByKeys : public BonusResultsByKeys, public ::testing::WithParamInterface<SLeaveAndMash> {};
+
+// A key pressed while the results leave for the title, read in the frame the title comes in (a player mashing the
+// keys), belongs to the results it was pressed on, which are leaving and take nothing: the title, which reads start
+// and accept itself, does not take it (no coin) and stays; the next Return is its own and goes on to the main menu
+// with the coin. The results
+// are left by Return with O (the menus' start) read after it, or by Escape with Return read after it; each key is
+// pressed before the frame that is to read it and seen held in that frame.
+TEST_P(BonusResultsLeftByKeys, AKeyReadInTheFrameTheTitleComesInDoesNotOpenTheMainMenu) {
+  const SLeaveAndMash& c = GetParam();
+  ASSERT_TRUE(until([] { return g_eCurrentGameMode == E_GAME_MODE_FRONTEND && onScreen("Results"); }, 40 * 60))
+      << "no results after the bonus stage";
+  frames(60);
+  for (int i = 0; i < 3 && g_bUnlockPopupActive != 0; ++i) tap(XK_Return, 30);
+  ASSERT_EQ(g_bUnlockPopupActive, 0) << "the unlocks are still announced";
+  const auto held = [](u32 uiScan) {
+    return ClInputHWtoKv::mp_auiKeyStates[KvKeyIndexFromScanCode(uiScan)] == E_KEY_DOWN;
+  };
+  XTestFakeKeyEvent(m_pX, XKeysymToKeycode(m_pX, c.leave), True, CurrentTime);
+  XSync(m_pX, False);
+  frames(1);
+  ASSERT_TRUE(held(c.uiLeaveScan)) << "the key that leaves did not come in its frame";
+  ASSERT_EQ(GAMEGetRootValue("CatResults", 1), 0) << "the results were not left";
+  XTestFakeKeyEvent(m_pX, XKeysymToKeycode(m_pX, c.leave), False, CurrentTime);
+  XTestFakeKeyEvent(m_pX, XKeysymToKeycode(m_pX, c.mash), True, CurrentTime);
+  XSync(m_pX, False);
+  const size_t uiMashed = m_mix.size();
+  frames(1);
+  ASSERT_TRUE(held(c.uiMashScan)) << "the key pressed after it did not come in its frame";
+  ASSERT_EQ(ClUI::cameInMoment(ClUI::getWidget("TitleScreen")), ClInputManager::m_uiInputMoment)
+      << "the title did not come in in the frame that read the key";
+  XTestFakeKeyEvent(m_pX, XKeysymToKeycode(m_pX, c.mash), False, CurrentTime);
+  XSync(m_pX, False);
+  frames(60);
+  EXPECT_EQ(screenShown(), "TitleScreen") << "the title took the key pressed while the results left";
+  EXPECT_LT(mostInBlocks(gc_dCOIN_HZ, uiMashed), 0.2) << "the title's coin sounded for the key";
+  const size_t uiOwn = m_mix.size();
+  tap(XK_Return);
+  EXPECT_TRUE(until([] { return onScreen("MainMenu"); }, 120)) << "the title took no Return of its own";
+  EXPECT_GT(mostInBlocks(gc_dCOIN_HZ, uiOwn), 0.2) << "no coin for the title's own Return";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BonusResultsLeftByKeys,
+                         ::testing::Values(SLeaveAndMash{XK_Return, 0x1C, XK_o, 0x18},
+                                           SLeaveAndMash{XK_Escape, 0x01, XK_Return, 0x1C}),
+                         [](const ::testing::TestParamInfo<SLeaveAndMash>& info) {
+                           return std::string(XKeysymToString(info.param.leave)) + "Then" +
+                                  XKeysymToString(info.param.mash);
+                         });
 
 }  // namespace

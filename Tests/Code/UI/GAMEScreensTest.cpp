@@ -380,28 +380,36 @@ TEST_F(FrontEndScreens, ASubMenuSwitchesOnceATick) {
   }
 }
 
-// A press belongs to the screens it found: a sub-menu brought in by the same update that read the press (the press's
-// own click or key switched to it) takes nothing of it in its tick; the next press is its own.
-TEST_F(FrontEndScreens, ASubMenuThatCameInAfterThePressTakesNoneOfItInItsTick) {
+// A press belongs to the screens it found: a sub-menu, or the title, brought in by the same update that read the
+// press (the press's own click or key switched to it, as the bonus stage's results switch to the title) takes
+// nothing of it in its tick; the next press is its own.
+TEST_F(FrontEndScreens, AScreenThatCameInAfterThePressTakesNoneOfItInItsTick) {
   const struct {
+    const char* pScreen;
+    const char* pTick;
     i32 iAction;
     const char* pGoesTo;
-  } aCases[] = {{gc_iUI_ACTION_BACK, "MainMenu"}, {gc_iUI_ACTION_ALT2, "Leaderboards"}, {gc_iUI_ACTION_START, "Options"}};
-  for (const char* pMenu : {"MarathonSelect", "SurvivorSelect"}) {
-    for (const auto& c : aCases) {
-      SCOPED_TRACE(std::string(pMenu) + " to " + c.pGoesTo);
-      ClUI::switchTo("TopLevelSwitcher", "MainMenu");
-      m_pads.release();
-      m_pads.frame();
-      m_pads.frame({{c.iAction, 1.0f}});
-      ClUI::switchTo("TopLevelSwitcher", pMenu);
-      runAsTick((std::string("system") + pMenu + "Tick").c_str(), W(pMenu));
-      EXPECT_EQ(lastSwitch(), W(pMenu)) << "the press that found the main menu";
-      m_pads.frame();
-      m_pads.frame({{c.iAction, 1.0f}});
-      runAsTick((std::string("system") + pMenu + "Tick").c_str(), W(pMenu));
-      EXPECT_EQ(lastSwitch(), W(c.pGoesTo)) << "a press of its own";
-    }
+  } aCases[] = {{"MarathonSelect", "systemMarathonSelectTick", gc_iUI_ACTION_BACK, "MainMenu"},
+                {"MarathonSelect", "systemMarathonSelectTick", gc_iUI_ACTION_ALT2, "Leaderboards"},
+                {"MarathonSelect", "systemMarathonSelectTick", gc_iUI_ACTION_START, "Options"},
+                {"SurvivorSelect", "systemSurvivorSelectTick", gc_iUI_ACTION_BACK, "MainMenu"},
+                {"SurvivorSelect", "systemSurvivorSelectTick", gc_iUI_ACTION_ALT2, "Leaderboards"},
+                {"SurvivorSelect", "systemSurvivorSelectTick", gc_iUI_ACTION_START, "Options"},
+                {"TitleScreen", "systemTickAttractLoopPressStartClick", gc_iUI_ACTION_ACCEPT, "MainMenu"},
+                {"TitleScreen", "systemTickAttractLoopPressStartClick", gc_iUI_ACTION_START, "MainMenu"}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(std::string(c.pScreen) + " to " + c.pGoesTo);
+    ClUI::switchTo("TopLevelSwitcher", "MainMenu");
+    m_pads.release();
+    m_pads.frame();
+    m_pads.frame({{c.iAction, 1.0f}});
+    ClUI::switchTo("TopLevelSwitcher", c.pScreen);
+    runAsTick(c.pTick, W(c.pScreen));
+    EXPECT_EQ(lastSwitch(), W(c.pScreen)) << "the press that found the screen before";
+    m_pads.frame();
+    m_pads.frame({{c.iAction, 1.0f}});
+    runAsTick(c.pTick, W(c.pScreen));
+    EXPECT_EQ(lastSwitch(), W(c.pGoesTo)) << "a press of its own";
   }
 }
 

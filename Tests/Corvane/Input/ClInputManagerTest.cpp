@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Corvane/Input/ClInputMapperDebugCamera.h"
+#include "Corvane/Input/ClInputReader.h"
 #include "Corvane/Memory/KvAlloc.h"
 #include "Tests/Corvane/Input/InputTestSupport.h"
 #include "Tests/Support/GameHooksDoubles.h"
@@ -141,6 +142,57 @@ TEST_F(InputManager, AContextChangeBlocksTheRestOfItsFrameAndTheNext) {
   EXPECT_TRUE(ClInputManager::isActionJustPressed(c));
   EXPECT_TRUE(ClInputManager::isActionJustPressedAnyPad(2));
   EXPECT_EQ(ClGameStateMgr::getInputBlockedFrames(), 0);
+}
+
+// Whether the press is taken inside readers that came in at the moments given, outermost first (none: outside every
+// reader), by the reader's test on its record and on any pad.
+bool takenInside(const std::vector<u32>& cameIn, size_t uiDepth, SGameInputAction& a, i32 iAction) {
+  if (uiDepth == cameIn.size()) {
+    const bool bTaken = ClInputManager::isActionJustPressedForReader(a);
+    EXPECT_EQ(ClInputManager::isActionJustPressedAnyPadForReader(iAction), bTaken);
+    return bTaken;
+  }
+  const ClInputReader reader(cameIn[uiDepth]);
+  return takenInside(cameIn, uiDepth + 1, a, iAction);
+}
+
+// A press belongs to the readers that were in when the tick read it: a reader (a mode, a screen) that came in at that
+// tick's moment or later takes nothing of it, and nested readers take it only when both came in before it. The plain
+// tests, and code outside every reader, see the press; the reader that came in with it takes the next frame's.
+TEST_F(InputManager, AReaderTakesOnlyThePressesReadAfterItCameIn) {
+  SGameInputAction& a = action(2, 4);
+  ClInputManager::tick();
+  const u32 uiBefore = ClInputManager::m_uiInputMoment;
+  ClInputManager::tick();
+  const u32 uiPress = ClInputManager::m_uiInputMoment;
+  EXPECT_EQ(uiPress, uiBefore + 1) << "each tick is a moment";
+  setNow(a, 1.0f);
+  const struct {
+    const char* pWhat;
+    std::vector<u32> cameIn;
+    bool bTaken;
+  } aCases[] = {
+      {"outside every reader", {}, true},
+      {"a reader in before the press", {uiBefore}, true},
+      {"a reader that came in with the press", {uiPress}, false},
+      {"one that came in after it, before the next tick", {uiPress + 1}, false},
+      {"a screen in before, of a mode that came in with the press", {uiPress, uiBefore}, false},
+      {"a screen that came in with the press, of a mode in before", {uiBefore, uiPress}, false},
+      {"both in before", {uiBefore - 1, uiBefore}, true},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pWhat);
+    EXPECT_EQ(takenInside(c.cameIn, 0, a, 4), c.bTaken);
+    EXPECT_TRUE(ClInputManager::isActionJustPressed(a)) << "the plain test sees every press";
+    EXPECT_EQ(ClInputManager::m_uiReaderCameIn, gc_uiNO_INPUT_READER) << "the readers' scopes put it back";
+  }
+  ClInputManager::tick();
+  setNow(action(0, 4), 1.0f);
+  EXPECT_TRUE(takenInside({uiPress}, 0, action(0, 4), 4)) << "the next frame's press is its own";
+  // The input block holds for readers as for everybody.
+  ClGameStateMgr::blockInput(gc_iINPUT_BLOCKED_FRAMES);
+  EXPECT_FALSE(takenInside({uiBefore}, 0, action(0, 4), 4));
+  ClGameStateMgr::blockInput(0);
 }
 
 TEST_F(InputManager, AKeyMappedToAnActionIsJustPressedOnceWhileHeld) {

@@ -39,9 +39,10 @@ class CUIPadInput {
     m_bStarted = false;
   }
 
-  // One input frame: the frame flips, this frame's values are the given ones (action -> value) on the hardware
-  // pad, 0 elsewhere. Then the UI's update.
+  // One input frame: as the input manager's tick, the input moment counts up and the frame flips; this frame's
+  // values are the given ones (action -> value) on the hardware pad, 0 elsewhere. Then the UI's update.
   void frame(const std::map<i32, f32>& values = {}, u32 uiHardwarePad = 0) {
+    ++ClInputManager::m_uiInputMoment;
     ClInputManager::m_uiCurInputFrame = static_cast<u8>(1 - ClInputManager::m_uiCurInputFrame);
     const u32 uiCur = ClInputManager::m_uiCurInputFrame;
     for (auto& pad : m_aaActions) {

@@ -106,7 +106,8 @@ class TextWidgetTest : public TextTest {
     return rows;
   }
 
-  // Input frames as the input manager flips them: the pad's up and down values of the new frame.
+  // Input frames as the input manager's tick makes them (the moment counted up, the frame flipped): the pad's up
+  // and down values of the new frame.
   void startPad() {
     m_iSavedActionCount = ClInputManager::getActionCount();
     ClInputManager::setActionCount(37);
@@ -115,6 +116,7 @@ class TextWidgetTest : public TextTest {
     ClGameStateMgr::blockInput(0);
   }
   void padFrame(bool bUp, bool bDown) {
+    ++ClInputManager::m_uiInputMoment;
     ClInputManager::m_uiCurInputFrame = static_cast<u8>(1 - ClInputManager::m_uiCurInputFrame);
     const u32 uiCur = ClInputManager::m_uiCurInputFrame & 1u;
     m_aActions[gc_iUI_ACTION_UP].mp_afValues[uiCur] = bUp ? 1.0f : 0.0f;
