@@ -128,6 +128,7 @@ bool readWord(SReadState& state, std::uintptr_t uiAddress, std::uint64_t* pValue
 // The loaded module that holds an address (the executable, a shared library, the kernel's vDSO).
 struct SModule {
   const link_map* pMap = nullptr;
+  std::uintptr_t uiBias = 0;  // the load bias: where its addresses of 0 lie
   std::uintptr_t uiStart = 0;
   std::uintptr_t uiEnd = 0;
   std::uintptr_t uiEhFrameHeader = 0;
@@ -139,6 +140,9 @@ bool findModule(std::uintptr_t uiAddress, SModule* pModule) {
     return false;
   }
   pModule->pMap = object.dlfo_link_map;
+  pModule->uiBias = 0;
+  readChecked(reinterpret_cast<std::uintptr_t>(&object.dlfo_link_map->l_addr), &pModule->uiBias,
+              sizeof(pModule->uiBias));
   pModule->uiStart = reinterpret_cast<std::uintptr_t>(object.dlfo_map_start);
   pModule->uiEnd = reinterpret_cast<std::uintptr_t>(object.dlfo_map_end);
   pModule->uiEhFrameHeader = reinterpret_cast<std::uintptr_t>(object.dlfo_eh_frame);
@@ -193,22 +197,52 @@ bool readEncoded(std::uintptr_t* puiAt, std::uint8_t uiEncoding, std::uintptr_t 
   return true;
 }
 
-// The module's DT_PLTGOT, which data-relative pointers of its frame descriptions count from.
-std::uint64_t globalPointerOf(const link_map* pMap) {
+// What a loaded module's dynamic section says, as addresses in memory: its symbol tables and DT_PLTGOT, which
+// data-relative pointers of its frame descriptions count from.
+struct SDynamicSymbols {
+  std::uintptr_t uiSymbols = 0;
+  std::uintptr_t uiStrings = 0;
+  std::uintptr_t uiHash = 0;
+  std::uintptr_t uiGnuHash = 0;
+  std::uintptr_t uiGlobalPointer = 0;
+};
+
+// False when the section cannot be read or names no symbol table.
+bool dynamicSymbolsOf(const link_map* pMap, SDynamicSymbols* pTables) {
   std::uintptr_t uiAt = 0;
-  if (!readChecked(reinterpret_cast<std::uintptr_t>(&pMap->l_ld), &uiAt, sizeof(uiAt)) || uiAt == 0) {
-    return 0;
+  std::uintptr_t uiBias = 0;
+  if (!readChecked(reinterpret_cast<std::uintptr_t>(&pMap->l_ld), &uiAt, sizeof(uiAt)) || uiAt == 0 ||
+      !readChecked(reinterpret_cast<std::uintptr_t>(&pMap->l_addr), &uiBias, sizeof(uiBias))) {
+    return false;
   }
+  // The loader turns these into addresses, except in a read-only dynamic section (the vDSO's).
+  auto address = [uiBias](std::uint64_t ulValue) { return ulValue < uiBias ? ulValue + uiBias : ulValue; };
   for (int i = 0; i < 512; ++i, uiAt += sizeof(Elf64_Dyn)) {
     Elf64_Dyn entry;
     if (!readChecked(uiAt, &entry, sizeof(entry)) || entry.d_tag == DT_NULL) {
       break;
     }
-    if (entry.d_tag == DT_PLTGOT) {
-      return entry.d_un.d_ptr;
+    switch (entry.d_tag) {
+      case DT_SYMTAB:
+        pTables->uiSymbols = address(entry.d_un.d_ptr);
+        break;
+      case DT_STRTAB:
+        pTables->uiStrings = address(entry.d_un.d_ptr);
+        break;
+      case DT_HASH:
+        pTables->uiHash = address(entry.d_un.d_ptr);
+        break;
+      case DT_GNU_HASH:
+        pTables->uiGnuHash = address(entry.d_un.d_ptr);
+        break;
+      case DT_PLTGOT:
+        pTables->uiGlobalPointer = address(entry.d_un.d_ptr);
+        break;
+      default:
+        break;
     }
   }
-  return 0;
+  return pTables->uiSymbols != 0 && pTables->uiStrings != 0 && (pTables->uiHash != 0 || pTables->uiGnuHash != 0);
 }
 
 // The frame-description table of the module that holds an address: the binary-search table of its .eh_frame_hdr.
@@ -232,7 +266,9 @@ bool tableFor(std::uintptr_t uiAddress, unw_dyn_info_t* pTable) {
   pTable->format = UNW_INFO_FORMAT_REMOTE_TABLE;
   pTable->start_ip = module.uiStart;
   pTable->end_ip = module.uiEnd;
-  pTable->gp = globalPointerOf(module.pMap);
+  SDynamicSymbols dynamic;
+  dynamicSymbolsOf(module.pMap, &dynamic);
+  pTable->gp = dynamic.uiGlobalPointer;
   pTable->u.rti.segbase = uiHeader;
   pTable->u.rti.table_data = uiAt;
   // Each entry is two 4-byte offsets; the length counts words.
@@ -414,46 +450,6 @@ const char* executableFunction(std::uintptr_t uiAddress, std::uintptr_t* puiOffs
   return g_functionNames.data() + it->uiName;
 }
 
-// The dynamic tables of a loaded module, as its dynamic section gives them: addresses in memory.
-struct SDynamicSymbols {
-  std::uintptr_t uiSymbols = 0;
-  std::uintptr_t uiStrings = 0;
-  std::uintptr_t uiHash = 0;
-  std::uintptr_t uiGnuHash = 0;
-};
-
-bool dynamicSymbolsOf(const link_map* pMap, std::uintptr_t uiBias, SDynamicSymbols* pTables) {
-  std::uintptr_t uiAt = 0;
-  if (!readChecked(reinterpret_cast<std::uintptr_t>(&pMap->l_ld), &uiAt, sizeof(uiAt)) || uiAt == 0) {
-    return false;
-  }
-  // The loader turns these into addresses, except in a read-only dynamic section (the vDSO's).
-  auto address = [uiBias](std::uint64_t ulValue) { return ulValue < uiBias ? ulValue + uiBias : ulValue; };
-  for (int i = 0; i < 512; ++i, uiAt += sizeof(Elf64_Dyn)) {
-    Elf64_Dyn entry;
-    if (!readChecked(uiAt, &entry, sizeof(entry)) || entry.d_tag == DT_NULL) {
-      break;
-    }
-    switch (entry.d_tag) {
-      case DT_SYMTAB:
-        pTables->uiSymbols = address(entry.d_un.d_ptr);
-        break;
-      case DT_STRTAB:
-        pTables->uiStrings = address(entry.d_un.d_ptr);
-        break;
-      case DT_HASH:
-        pTables->uiHash = address(entry.d_un.d_ptr);
-        break;
-      case DT_GNU_HASH:
-        pTables->uiGnuHash = address(entry.d_un.d_ptr);
-        break;
-      default:
-        break;
-    }
-  }
-  return pTables->uiSymbols != 0 && pTables->uiStrings != 0 && (pTables->uiHash != 0 || pTables->uiGnuHash != 0);
-}
-
 // How many dynamic symbols a module has: the hash table's chain count, or one past the last symbol the GNU hash
 // table reaches.
 std::uint64_t dynamicSymbolCount(const SDynamicSymbols& tables) {
@@ -497,12 +493,9 @@ std::uint64_t dynamicSymbolCount(const SDynamicSymbols& tables) {
 // The exported function of a shared library at an address, by the module's own dynamic symbols in memory.
 bool libraryFunction(const SModule& module, std::uintptr_t uiAddress, char* pName, std::size_t uiNameSize,
                      std::uintptr_t* puiOffset) {
-  std::uintptr_t uiBias = 0;
-  if (!readChecked(reinterpret_cast<std::uintptr_t>(&module.pMap->l_addr), &uiBias, sizeof(uiBias))) {
-    return false;
-  }
+  const std::uintptr_t uiBias = module.uiBias;
   SDynamicSymbols tables;
-  if (!dynamicSymbolsOf(module.pMap, uiBias, &tables)) {
+  if (!dynamicSymbolsOf(module.pMap, &tables)) {
     return false;
   }
   const std::uint64_t ulCount = std::min<std::uint64_t>(dynamicSymbolCount(tables), 1u << 20);
@@ -582,8 +575,6 @@ void writeFrame(CTraceOut& out, int iIndex, std::uintptr_t uiAddress, bool bRetu
   if (!findModule(uiLookUp, &module)) {
     line.add(" (no code is loaded there)");
   } else {
-    std::uintptr_t uiBias = 0;
-    readChecked(reinterpret_cast<std::uintptr_t>(&module.pMap->l_addr), &uiBias, sizeof(uiBias));
     const char* pModule = g_szExecutableName;
     char szModule[gc_uiMAX_NAME];
     if (module.pMap != g_pExecutableMap) {
@@ -601,7 +592,7 @@ void writeFrame(CTraceOut& out, int iIndex, std::uintptr_t uiAddress, bool bRetu
       const char* pBase = std::strrchr(szModule, '/');
       pModule = pBase != nullptr ? pBase + 1 : szModule[0] != '\0' ? szModule : "(unnamed module)";
     }
-    line.add(" ").add(pModule).add("+").addHex(uiAddress - uiBias, 0);
+    line.add(" ").add(pModule).add("+").addHex(uiAddress - module.uiBias, 0);
     std::uintptr_t uiOffset = 0;
     char szFunction[gc_uiMAX_NAME];
     const char* pFunction = nullptr;

@@ -86,6 +86,7 @@ enum EOtherThread : int { E_OTHER_FREE, E_OTHER_ASKED, E_OTHER_WRITING, E_OTHER_
 struct SOtherThread {
   std::atomic<pid_t> thread{0};
   std::atomic<int> iState{E_OTHER_FREE};
+  char szName[32];
   char acText[gc_uiOTHER_TRACE_SIZE];
 };
 SOtherThread g_aOtherThreads[gc_iMAX_OTHER_THREADS];
@@ -475,6 +476,7 @@ void Win32WriteOtherThreadsReports(int iFd, const char* pHeading, int iAskSignal
         continue;
       }
       SOtherThread& other = g_aOtherThreads[iAsked++];
+      PlatformFixedText(other.szName, sizeof(other.szName)).add(szName);
       other.thread.store(thread);
       other.iState.store(E_OTHER_ASKED);
       if (syscall(SYS_tgkill, getpid(), thread, iAskSignal) != 0) {
@@ -497,13 +499,9 @@ void Win32WriteOtherThreadsReports(int iFd, const char* pHeading, int iAskSignal
     SOtherThread& other = g_aOtherThreads[i];
     int iState = E_OTHER_ASKED;
     if (other.iState.compare_exchange_strong(iState, E_OTHER_LATE)) {
-      char szName[32];
-      threadBlocks(other.thread.load(), iAskSignal, szName, sizeof(szName));
-      writeNoTrace(iFd, pHeading, other.thread.load(), szName, "it did not answer in time");
+      writeNoTrace(iFd, pHeading, other.thread.load(), other.szName, "it did not answer in time");
     } else if (iState == E_OTHER_WRITING) {
-      char szName[32];
-      threadBlocks(other.thread.load(), iAskSignal, szName, sizeof(szName));
-      writeNoTrace(iFd, pHeading, other.thread.load(), szName, "it did not finish its backtrace in time");
+      writeNoTrace(iFd, pHeading, other.thread.load(), other.szName, "it did not finish its backtrace in time");
     } else if (iState == E_OTHER_DONE) {
       PlatformWriteText(iFd, other.acText);
     }

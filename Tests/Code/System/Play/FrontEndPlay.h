@@ -48,10 +48,8 @@ inline constexpr double gc_dCOIN_HZ = 1319.0;
 inline constexpr double gc_dMOVE_HZ = 2637.0;
 inline constexpr double gc_dACCEPT_HZ = 3136.0;
 // The menu music ("MainMenuLoop") opens on a 220 Hz note; the front end starts it as the title or, back from play
-// or the credits, the main menu comes in. It holds a 55 Hz saw under its notes: a few hundredths of a second's
-// energy at least while it plays, under 0.001 where it does not.
+// or the credits, the main menu comes in.
 inline constexpr double gc_dMENU_MUSIC_HZ = 220.0;
-inline constexpr double gc_dMENU_SAW_HZ = 55.0;
 // A screen switched to takes every key once its way in is over: the screen left fades out (0.25 s), the new one's
 // entries fade in (0.25 s) and take no accept or back until then, a click that switches screens waits half a
 // second more, and the two frames after an input mapper change read no input. A second and a half of mix covers
@@ -596,11 +594,6 @@ class FrontEndPlay : public ::testing::Test {
       return logo.where([](SRgb c) { return c.r >= 150 && c.g >= 150 && c.b <= 110; }).size() > 200;
     };
     return waitForTone(gc_dMENU_MUSIC_HZ, 0, 30.0) && mixUntil(logoShown, 10.0) && mixFor(gc_dSCREEN_IN_SECONDS);
-  }
-  // Waits (at most dSeconds of mix) until the menu music plays from frame uiFrom on, told by its saw over a second of
-  // mix (the opening note's 220 Hz may be found in what plays before it); whether it did.
-  bool waitForMenuMusic(size_t uiFrom, double dSeconds) {
-    return mixUntil([&] { return m_tap.secondShare(gc_dMENU_SAW_HZ, uiFrom) > 0.02; }, dSeconds);
   }
   // Waits out a screen's way in (see gc_dSCREEN_IN_SECONDS); false when the game ended.
   bool waitScreenIn() { return mixFor(gc_dSCREEN_IN_SECONDS); }
