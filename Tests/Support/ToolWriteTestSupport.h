@@ -74,6 +74,30 @@ inline std::set<std::string> KvTestFolderListing(const std::string& dir) {
   return names;
 }
 
+// The names in a folder with their kinds, as KvTestFolderListing gives them but without the files' sizes
+// ("F.kff file", "F_3_0.png pipe").
+inline std::set<std::string> KvTestFolderNamesAndKinds(const std::string& dir) {
+  std::set<std::string> names;
+  for (const std::string& entry : KvTestFolderListing(dir)) {
+    const size_t uiFile = entry.rfind(" file ");
+    names.insert(uiFile == std::string::npos ? entry : entry.substr(0, uiFile + 5));
+  }
+  return names;
+}
+
+// Makes each entry "name file" (a file holding "kept") or "name pipe" (a FIFO) in the folder; whether all were made.
+inline bool KvTestMakeEntries(const std::string& dir, const std::set<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    const std::string path = dir + "/" + entry.substr(0, entry.find(' '));
+    if (entry.ends_with(" pipe")) {
+      if (!KvTestMakeNotAFile(EKvNotAFile::Fifo, path)) return false;
+    } else if (!(std::ofstream(path, std::ios::binary | std::ios::trunc) << "kept")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 inline void KvTestWriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

@@ -1,7 +1,6 @@
 // The atlas builder: trimming and placement, pages that split, the table the engine accepts (sorted, hashed with
 // the engine's hash), names that clash, images too large, listings, content descriptions and their faults.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "Corvane/ADT/KvStrHash.h"
 #include "Corvane/Graphics/ClAtlasMgr.h"
 #include "Tests/Support/KvTestSupport.h"
+#include "Tests/Support/ToolWriteTestSupport.h"
 #include "Tools/atlasc/AtlasBuilder.h"
 
 namespace {
@@ -368,14 +368,7 @@ TEST(Atlasc, AnAtlasThatShrinksLeavesNoPageOfTheOldOne) {
     ASSERT_TRUE(AtlasPackFolder(dir + "/four", out, "W", options, &written, &error)) << error;
     ASSERT_EQ(written.size(), 5u);
     std::filesystem::rename(out + "/W_3.png", out + "/W_3.bmp");
-    for (const std::string& entry : unrelated) {
-      const std::string path = out + "/" + entry.substr(0, entry.find(' '));
-      if (entry.ends_with(" pipe")) {
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-      } else {
-        std::ofstream(path) << "kept";
-      }
-    }
+    ASSERT_TRUE(KvTestMakeEntries(out, unrelated));
     if (old == "a table that does not read") std::ofstream(out + "/W.atf", std::ios::trunc) << "junk";
     if (old == "no table") std::filesystem::remove(out + "/W.atf");
 
@@ -383,11 +376,7 @@ TEST(Atlasc, AnAtlasThatShrinksLeavesNoPageOfTheOldOne) {
     std::set<std::string> expected = unrelated;
     expected.insert({"W.atf file", "W_0.png file"});
     if (old != "the old table") expected.insert("W_3.bmp file");
-    std::set<std::string> listing;
-    for (const auto& entry : std::filesystem::directory_iterator(out)) {
-      listing.insert(entry.path().filename().string() + (entry.is_fifo() ? " pipe" : entry.is_regular_file() ? " file" : " other"));
-    }
-    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(KvTestFolderNamesAndKinds(out), expected);
     EXPECT_TRUE(AtlasCheckPages(readBytes(out + "/W.atf"), out + "/W.atf", &error)) << error;
   }
 }

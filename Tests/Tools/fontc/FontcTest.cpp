@@ -333,16 +333,6 @@ TEST(Fontc, AFailureInTheLastFamilyLeavesTheOldOutputAsItWas) {
   }
 }
 
-// The names in a folder with their kinds ("F.kff file", "F_3_0.png pipe"), without the files' sizes.
-std::set<std::string> namesAndKinds(const std::string& dir) {
-  std::set<std::string> names;
-  for (const std::string& entry : KvTestFolderListing(dir)) {
-    const size_t uiFile = entry.rfind(" file ");
-    names.insert(uiFile == std::string::npos ? entry : entry.substr(0, uiFile + 5));
-  }
-  return names;
-}
-
 // A family of fewer fonts leaves none of the old family's fonts and glyph pages: those its family file and fonts name
 // (a page the engine takes as a .bmp too) or, when the family file does not read or is gone, those of the tool's
 // names. Nothing else in the folders goes.
@@ -361,14 +351,7 @@ TEST(Fontc, AFamilyThatShrinksLeavesNoFileOfTheOldOne) {
     ASSERT_TRUE(FontMakeContent(dir + "/Fonts.json", out, dir, &lines, &error)) << error;
     std::filesystem::rename(out + "/ImagesFonts/F_3_0.png", out + "/ImagesFonts/F_3_0.bmp");
     for (size_t f = 0; f < 2; ++f) {
-      for (const std::string& entry : unrelated[f]) {
-        const std::string path = out + aFolders[f] + entry.substr(0, entry.find(' '));
-        if (entry.ends_with(" pipe")) {
-          ASSERT_TRUE(KvTestMakeNotAFile(EKvNotAFile::Fifo, path));
-        } else {
-          KvTestWriteBytes(path, "kept");
-        }
-      }
+      ASSERT_TRUE(KvTestMakeEntries(out + aFolders[f], unrelated[f]));
     }
     if (old == "a family file that does not read") KvTestWriteBytes(out + "/Fonts/F.kff", "junk");
     if (old == "no family file") std::filesystem::remove(out + "/Fonts/F.kff");
@@ -379,7 +362,7 @@ TEST(Fontc, AFamilyThatShrinksLeavesNoFileOfTheOldOne) {
     if (old != "the old family file") expected[1].insert("F_3_0.bmp file");
     for (size_t f = 0; f < 2; ++f) {
       expected[f].insert(unrelated[f].begin(), unrelated[f].end());
-      EXPECT_EQ(namesAndKinds(out + aFolders[f]), expected[f]) << aFolders[f];
+      EXPECT_EQ(KvTestFolderNamesAndKinds(out + aFolders[f]), expected[f]) << aFolders[f];
     }
     const SKvToolRun run = KvTestRunTool(KvTestShellQuote(FONTC_PATH) + " dump " + KvTestShellQuote(out + "/Fonts/F.kff"));
     EXPECT_EQ(run.iExit, 0) << run.out;

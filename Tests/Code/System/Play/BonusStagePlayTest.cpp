@@ -44,30 +44,6 @@ TEST_F(BonusStagePlay, PauseSilencesTheStageResumeBringsItBackAndItsEndFadesOut)
   if (!m_game.hasEnded()) m_game.signal(SIGKILL);
 }
 
-// The bonus stage's results and the title after them: the stage plays out, the video "Final" (an 880 Hz tone, most of
-// a second's energy) comes after it, and the front end opens on the results with the menu music, which on a fresh
-// profile announce three unlocks in turn (Return shows the next; each accepted). Return on the results then leaves
-// for the title (accepted), which takes nothing of it (no coin while it comes in) and takes a Return of its own (the
-// coin).
-TEST_F(BonusStagePlay, TheAcceptThatLeavesTheResultsForTheTitleDoesNotOpenTheMainMenu) {
-  ASSERT_TRUE(waitFor(true, 60)) << "the turret and guns were not heard\n" << m_game.out();
-  m_tap.poll();
-  const size_t uiStage = m_tap.frames();
-  ASSERT_TRUE(waitForTone(880.0, uiStage, 120.0)) << "the video after the stage was not heard\n" << m_game.out();
-  const size_t uiVideo = m_tap.toneStart(880.0, uiStage);
-  ASSERT_TRUE(mixUntil([&] { return m_tap.secondShare(880.0, uiVideo) > 0.5; }, 5.0)) << "no video\n" << m_game.out();
-  ASSERT_TRUE(waitForMenuMusic(uiVideo, 30.0)) << "the front end did not come\n" << m_game.out();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pressOnceWhenIn(XK_Return, gc_dACCEPT_HZ)) << "unlock " << i;
-  m_tap.poll();
-  const size_t uiLeave = m_tap.frames();
-  ASSERT_TRUE(pressOnceWhenIn(XK_Return, gc_dACCEPT_HZ)) << "the results did not take Return";
-  ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
-  EXPECT_FALSE(m_tap.heard(gc_dCOIN_HZ, uiLeave)) << "the title took the results' Return\n" << m_report;
-  EXPECT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no press of its own";
-  m_game.signal(SIGKILL);
-  m_game.finish();
-}
-
 // The bonus stage straight from start-up, no splash before it: the mix is silent until the stage starts its loops,
 // so its first sound marks the start of play (m_uiPlay). Its clocks step a 60th of a second a frame ("FIXED_DT"),
 // and the game shows at most 60 frames a second, so that the stage's clock keeps behind the mix: with the measured

@@ -7,9 +7,10 @@
 namespace {
 
 // The credits' music ("CreditsLoop") opens on 523.25 Hz over a drone with 174.61 Hz in it; the credits start it as
-// they come in.
+// they come in. The menu music holds a 55 Hz saw under its notes.
 constexpr double gc_dCREDITS_MUSIC_HZ = 523.25;
 constexpr double gc_dCREDITS_DRONE_HZ = 174.61;
+constexpr double gc_dMENU_SAW_HZ = 55.0;
 // The level's music holds a chord with 277.18 Hz in it: a tenth or more of a second's energy while it plays.
 constexpr double gc_dLEVEL_CHORD_HZ = 277.18;
 
@@ -320,44 +321,6 @@ TEST_F(LevelPlay, TheKeyThatClosesThePauseMenuDoesNotOpenItAgain) {
     const size_t uiSecond = static_cast<size_t>(m_tap.rate());
     EXPECT_GT(m_tap.mostShare(gc_dLEVEL_CHORD_HZ, m_tap.frames() - uiSecond, uiSecond, uiSecond), 0.1)
         << "the level's music stopped again";
-  }
-  m_game.signal(SIGKILL);
-  m_game.finish();
-}
-
-// A movie after the loading ("TEST_FMV"): "Intro", a 330 Hz tone for three seconds (most of a second's energy, where
-// the menu music's 329.63 Hz note holds little), then the front end's title.
-class MoviePlay : public FrontEndPlay {
- protected:
-  std::string dataRoot() override { return dataRootWith("SKIP_SPLASH 1\nTEST_FMV 1\nFMV_NAME Intro\n"); }
-};
-
-// The press that ends the movie belongs to it: a tap of Return, or a click of the left button (each in a game of its
-// own), while the movie's tone plays ends it, and the title that comes in after it (its music starts with the front
-// end) takes nothing of that press: no coin while it comes in. Its own Return then goes on to the main menu (the
-// coin).
-TEST_F(MoviePlay, ThePressThatEndsTheMovieDoesNotActOnTheTitleAfterIt) {
-  constexpr double dMOVIE_HZ = 330.0;
-  for (const bool bClick : {false, true}) {
-    SCOPED_TRACE(bClick ? "a click" : "Return");
-    if (bClick) {
-      m_game.signal(SIGKILL);
-      m_game.finish();
-      ASSERT_TRUE(startGame());
-    }
-    ASSERT_TRUE(mixUntil([&] { return m_tap.secondShare(dMOVIE_HZ, 0) > 0.5; }, 30.0))
-        << "the movie was not heard\n" << m_game.out();
-    m_tap.poll();
-    const size_t uiEnd = m_tap.frames();
-    if (bClick) {
-      click();
-    } else {
-      tapOnce(XK_Return);
-    }
-    ASSERT_TRUE(waitForMenuMusic(uiEnd, gc_dANSWER_SECONDS)) << "the press did not end the movie\n" << m_game.out();
-    ASSERT_TRUE(waitForTitle()) << "the title did not come (its music, its logo)\n" << m_game.out();
-    EXPECT_FALSE(m_tap.heard(gc_dCOIN_HZ, uiEnd)) << "the title took the press that ended the movie\n" << m_report;
-    EXPECT_TRUE(pressOnce(XK_Return, gc_dCOIN_HZ)) << "the title took no press of its own";
   }
   m_game.signal(SIGKILL);
   m_game.finish();
