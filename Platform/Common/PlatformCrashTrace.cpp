@@ -547,7 +547,10 @@ class CTraceOut {
   }
   void line(const PlatformFixedText& text) {
     if (mp_buffer == nullptr) {
-      PlatformWriteText(m_iFd, text);
+      // After a failed write the rest is not tried: the first failure's errno is kept.
+      if (m_iError == 0 && !PlatformWriteText(m_iFd, text)) {
+        m_iError = errno;
+      }
       return;
     }
     const std::size_t uiCopy = std::min(text.length(), m_uiSize - 1 - m_uiLength);
@@ -556,8 +559,10 @@ class CTraceOut {
     mp_buffer[m_uiLength] = '\0';
   }
   std::size_t length() const { return m_uiLength; }
+  int error() const { return m_iError; }
 
  private:
+  int m_iError = 0;
   int m_iFd = -1;
   char* mp_buffer = nullptr;
   std::size_t m_uiSize = 0;
@@ -739,9 +744,10 @@ SPlatformRegisters PlatformRegistersOf(const void* pUContext) {
   return registers;
 }
 
-void PlatformWriteTrace(int iFd, const SPlatformRegisters& registers, int iMaxFrames) {
+int PlatformWriteTrace(int iFd, const SPlatformRegisters& registers, int iMaxFrames) {
   CTraceOut out(iFd);
   writeTrace(out, registers, iMaxFrames);
+  return out.error();
 }
 
 std::size_t PlatformFormatTrace(char* pBuffer, std::size_t uiSize, const SPlatformRegisters& registers,

@@ -37,8 +37,9 @@ const char* PlatformCrashTraceProblem();
 SPlatformRegisters PlatformRegistersOf(const void* pUContext);
 
 // Writes "Backtrace:" and one line a frame, at most iMaxFrames, each "  #N 0x<address> <module>+0x<offset>
-// <function>+0x<offset>", and a closing line when the trace had to stop early. Signal-safe.
-void PlatformWriteTrace(int iFd, const SPlatformRegisters& registers, int iMaxFrames);
+// <function>+0x<offset>", and a closing line when the trace had to stop early. Signal-safe. 0 when every line was
+// written, else the error (errno) of the write that failed.
+int PlatformWriteTrace(int iFd, const SPlatformRegisters& registers, int iMaxFrames);
 
 // The same into a caller's buffer (cut where it is full); returns the length written.
 std::size_t PlatformFormatTrace(char* pBuffer, std::size_t uiSize, const SPlatformRegisters& registers,

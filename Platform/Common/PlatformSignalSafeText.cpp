@@ -47,20 +47,26 @@ PlatformFixedText& PlatformFixedText::addHex(std::uint64_t ulValue, int iDigits)
   return add(text);
 }
 
-void PlatformWriteText(int iFd, const char* pText, std::size_t uiLength) {
+bool PlatformWriteText(int iFd, const char* pText, std::size_t uiLength) {
   while (uiLength > 0) {
     const ssize_t iResult = ::write(iFd, pText, uiLength);
     if (iResult < 0 && errno == EINTR) {
       continue;
     }
     if (iResult <= 0) {
-      return;
+      if (iResult == 0) {
+        errno = EIO;
+      }
+      return false;
     }
     pText += iResult;
     uiLength -= std::size_t(iResult);
   }
+  return true;
 }
 
-void PlatformWriteText(int iFd, const char* pText) { PlatformWriteText(iFd, pText, std::strlen(pText)); }
+bool PlatformWriteText(int iFd, const char* pText) { return PlatformWriteText(iFd, pText, std::strlen(pText)); }
 
-void PlatformWriteText(int iFd, const PlatformFixedText& text) { PlatformWriteText(iFd, text.text(), text.length()); }
+bool PlatformWriteText(int iFd, const PlatformFixedText& text) {
+  return PlatformWriteText(iFd, text.text(), text.length());
+}

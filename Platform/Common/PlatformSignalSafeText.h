@@ -22,7 +22,8 @@ class PlatformFixedText {
   std::size_t m_uiLength = 0;
 };
 
-// Writes all of the text to the descriptor, going on after an interrupted write; a failing write ends it silently.
-void PlatformWriteText(int iFd, const char* pText, std::size_t uiLength);
-void PlatformWriteText(int iFd, const char* pText);
-void PlatformWriteText(int iFd, const PlatformFixedText& text);
+// Writes all of the text to the descriptor, going on after an interrupted write; a failing write ends it. Whether
+// all of it was written (errno says why not).
+bool PlatformWriteText(int iFd, const char* pText, std::size_t uiLength);
+bool PlatformWriteText(int iFd, const char* pText);
+bool PlatformWriteText(int iFd, const PlatformFixedText& text);

@@ -180,6 +180,7 @@ TEST(Win32Crash, FaultOnTheTranslatorsThreadIsReportedAndTranslated) {
     const char* pCode;      // what the translator was given
     const char* pAccess;    // the crash file's access line; null: none
     std::vector<std::string> functions;
+    bool bFullDisk = false;  // the file cannot be written: the report goes to the standard error
   };
   const SCase aCases[] = {
       {"fault-on-main", SIGSEGV, "Crash: SIGSEGV \\(invalid memory access\\) at address 0x000000000000014D",
@@ -196,6 +197,9 @@ TEST(Win32Crash, FaultOnTheTranslatorsThreadIsReportedAndTranslated) {
        "0xC0000094", nullptr, {"win32CrashTestDivides(bool)", " main+0x"}},
       {"float-divide-on-main", SIGFPE, "Crash: SIGFPE \\(float divide by zero\\) at address 0x[0-9A-F]{16}",
        "0xC000008E", nullptr, {"win32CrashTestDivides(bool)", " main+0x"}},
+      {"full-disk-fault-on-main", SIGSEGV, "Crash: SIGSEGV \\(invalid memory access\\) at address 0x000000000000014D",
+       "0xC0000005", "Access: write of address 0x000000000000014D\n", {"win32CrashTestWritesToAddress333()", " main+0x"},
+       true},
       {"sent-segv-on-main", SIGSEGV, "Crash: SIGSEGV \\(invalid memory access\\) sent by process [0-9]+",
        "0xC0000005", nullptr, {"win32CrashTestSendsItselfSegv()", " main+0x"}},
   };
@@ -217,6 +221,15 @@ TEST(Win32Crash, FaultOnTheTranslatorsThreadIsReportedAndTranslated) {
     EXPECT_TRUE(namesInOrder(output, test.functions));
 
     std::vector<std::string> files;
+    if (test.bFullDisk) {
+      // The report file could not be written whole: none is left, and the report is on the standard error.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(storeDir + "/crashes"), {}), 0);
+      EXPECT_THAT(output, ::testing::ContainsRegex(
+                              "store: the crash report could not be written to [^\n]*/crashes/crash-[0-9-]+\\.txt "
+                              "\\(the file would pass the size allowed\\); it follows here\n"));
+      const size_t uiFollows = output.find("; it follows here\n");
+      files.push_back(output.substr(uiFollows == std::string::npos ? 0 : uiFollows + 18));
+    }
     for (const auto& entry : std::filesystem::directory_iterator(storeDir + "/crashes")) {
       std::ostringstream text;
       text << std::ifstream(entry.path()).rdbuf();

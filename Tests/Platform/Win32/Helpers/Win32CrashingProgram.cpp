@@ -21,12 +21,14 @@
 //   divide-on-main, float-divide-on-main
 //                        divides an integer by zero; a double by zero with that floating-point exception enabled
 //   sent-segv-on-main    sends itself SIGSEGV
+//   full-disk-<mode>     <mode> with every file it writes limited to 300 bytes, as on a full disk
 // The translator writes the store's crash file when GRINDLOW_STORE_DIR is set, as the game's does. In a build
 // without sanitizers every allocation made on a signal stack (inside a crash handler) is said on the standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -297,9 +299,19 @@ int main(int argc, char** argv) {
     return argc == 2 ? 0 : 2;
   }
   g_mode = argv[1];
+  const bool bFullDisk = g_mode.rfind("full-disk-", 0) == 0;
+  if (bFullDisk) {
+    g_mode = g_mode.substr(10);
+  }
   if (std::getenv("GRINDLOW_STORE_DIR") != nullptr && !SteamAPI_Init()) {
     std::fprintf(stderr, "the store did not start\n");
     return 1;
+  }
+  // Once the store has started: its database is written then.
+  if (bFullDisk) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{300, 300};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
   _set_se_translator(&sayTranslated);
   if (modeIs("fault-with-stderr-blocked-on-worker")) {
